@@ -296,6 +296,17 @@ class CountingLoop : public Application {
   int bound = 50;
 };
 
+// A manager whose loop counts its frames, and a root window it runs.
+struct ModalRig {
+  ModalRig() {
+    loop.manager = &manager;
+    root.manager = &manager;
+  }
+  CountingLoop loop;
+  WWindowManager manager{loop, nullptr};
+  WWindow root;
+};
+
 // A window that is closed when its run would begin (closed earlier, or by
 // its own start hook) has no run left: it answers its code at once, where a
 // loop would wait for a close that has already happened.
@@ -312,18 +323,14 @@ TEST(Window, AWindowClosedBeforeItsRunAnswersAtOnce) {
   const Case cases[] = {{"closed before the run", true}, {"closed by its start hook", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    CountingLoop loop;
-    WWindowManager manager(loop, nullptr);
-    loop.manager = &manager;
-    WWindow root;
-    root.manager = &manager;
-    WWindow* dialog = c.closedBefore ? new WWindow(&root) : new ClosingAtStart(&root);
+    ModalRig rig;
+    WWindow* dialog = c.closedBefore ? new WWindow(&rig.root) : new ClosingAtStart(&rig.root);
     if (c.closedBefore) dialog->close(WWindow::closeOk);
     EXPECT_EQ(dialog->runModal(), WWindow::closeOk);
-    EXPECT_EQ(loop.frames, 0);
-    EXPECT_FALSE(loop.quitRequested());
+    EXPECT_EQ(rig.loop.frames, 0);
+    EXPECT_FALSE(rig.loop.quitRequested());
     EXPECT_FALSE(dialog->modalRunning);
-    EXPECT_EQ(manager.modalWindow(), nullptr);
+    EXPECT_EQ(rig.manager.modalWindow(), nullptr);
     delete dialog;
   }
 }
@@ -363,35 +370,31 @@ TEST(Window, AWindowDeletedDuringItsModalRunEndsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    CountingLoop loop;
-    WWindowManager manager(loop, nullptr);
-    loop.manager = &manager;
-    WWindow root;
-    root.manager = &manager;
-    manager.setRoot(&root);
-    auto* screen = new WWindow(&root);
+    ModalRig rig;
+    rig.manager.setRoot(&rig.root);
+    auto* screen = new WWindow(&rig.root);
     auto* dialog = new WWindow(screen);
-    auto* script = new ScriptWindow(&root);
+    auto* script = new ScriptWindow(&rig.root);
     WWindow outer;
-    outer.manager = &manager;
+    outer.manager = &rig.manager;
     std::int32_t dialogCode = -1;
     WWindow* topAfterDeletion = nullptr;
     // The dialog runs from inside the outer window's loop and goes two
     // frames later; the outer window closes the frame after.
     script->steps[1] = [&] { dialogCode = dialog->runModal(); };
     script->steps[3] = [&] {
-      EXPECT_EQ(manager.modalWindow(), dialog);
+      EXPECT_EQ(rig.manager.modalWindow(), dialog);
       c.end(screen, dialog);
-      topAfterDeletion = manager.modalWindow();
+      topAfterDeletion = rig.manager.modalWindow();
     };
     script->steps[4] = [&] { outer.close(WWindow::closeCancel); };
     EXPECT_EQ(outer.runModal(), WWindow::closeCancel);
     EXPECT_EQ(topAfterDeletion, &outer);
     EXPECT_EQ(dialogCode, c.code);
-    EXPECT_EQ(loop.frames, 4);
-    EXPECT_FALSE(loop.quitRequested());
-    EXPECT_EQ(manager.modalWindow(), nullptr);
-    manager.setRoot(nullptr);
+    EXPECT_EQ(rig.loop.frames, 4);
+    EXPECT_FALSE(rig.loop.quitRequested());
+    EXPECT_EQ(rig.manager.modalWindow(), nullptr);
+    rig.manager.setRoot(nullptr);
   }
 }
 

@@ -414,14 +414,19 @@ TEST(ActorDeath, AnOrdinaryCorpseLiesInAPoolADummyOrAVariantDoesNot) {
   }
 }
 
-// The corpse is made once: a later step of its spent death sequence (its
-// think woken again by anything else) lays no second pool.
-TEST(ActorDeath, ACorpseLiesInOnePool) {
-  Fight f;
+// The target shot dead by one round, its death sequence run to its end.
+void killToACorpse(Fight& f) {
   f.target.lastHitMessage = hitBy(f.attacker, *f.gun, f.target, 5);
   f.target.status.hitPoints = 0;
   f.target.onKilled(f.attacker.handle, 1, 5, "normal");
   for (int tick = 0; tick < 20 && f.target.deathFinished == 0; ++tick) f.w.ticks(1);
+}
+
+// The corpse is made once: a later step of its spent death sequence (its
+// think woken again by anything else) lays no second pool.
+TEST(ActorDeath, ACorpseLiesInOnePool) {
+  Fight f;
+  killToACorpse(f);
   ASSERT_EQ(f.target.deathFinished, 1);
   ASSERT_EQ(bloodEffects(f.w.world(), 5), 1);
   for (int wake = 0; wake < 3; ++wake) {
@@ -439,10 +444,7 @@ TEST(ActorDeath, ACorpseLiesInOnePool) {
 // play is an entity of its own that stays.
 TEST(ActorDeath, ACorpseReadFromItsFileLaysNoPool) {
   Fight f;
-  f.target.lastHitMessage = hitBy(f.attacker, *f.gun, f.target, 5);
-  f.target.status.hitPoints = 0;
-  f.target.onKilled(f.attacker.handle, 1, 5, "normal");
-  for (int tick = 0; tick < 20 && f.target.deathFinished == 0; ++tick) f.w.ticks(1);
+  killToACorpse(f);
   ASSERT_EQ(f.target.deathFinished, 1);
   ASSERT_EQ(bloodEffects(f.w.world(), 5), 1);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/image/image32.h"
@@ -36,6 +37,18 @@ class RenderItemsTest : public Direct3DTest {
     animation->frames[0].resize(1);
     animation->frames[0][0].layers[0].texture = texture;
     return animation;
+  }
+  // A renderer whose font is cut from a 30 x 9 picture at the magenta
+  // marks given (x on row 0): one glyph more than marks, from ' ' on. The
+  // caller releases the renderer.
+  DirectX7Render* rendererWithFont(std::initializer_list<std::int32_t> marks) {
+    auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
+    side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+    Image32* picture = Image32::create(Point(30, 9));
+    for (std::int32_t x : marks) picture->setPixel(Point(x, 0), Color32::magenta);
+    renderer->font = DD7Font::create(side(), picture);
+    picture->release();
+    return renderer;
   }
 };
 
@@ -358,13 +371,7 @@ TEST_F(RenderItemsTest, FarOffItemsDrawOnlyWhatLiesInsideTheClip) {
 }
 
 TEST_F(RenderItemsTest, TextWaitsForTheFlushAndSkipsUnknownCharacters) {
-  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
-  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-  Image32* picture = Image32::create(Point(30, 9));
-  picture->setPixel(Point(9, 0), Color32::magenta);
-  picture->setPixel(Point(19, 0), Color32::magenta);
-  renderer->font = DD7Font::create(side(), picture);
-  picture->release();
+  DirectX7Render* renderer = rendererWithFont({9, 19});
   ASSERT_NE(renderer->font, nullptr);
   trace().clear();
   // Glyphs for ' ', '!', '"'; character 200 advances by 8.
@@ -401,13 +408,7 @@ TEST_F(RenderItemsTest, TextIsCutTo5450GlyphsWhateverItsLength) {
                {0xFFFFFFFFu, 5450}};
   for (const auto& c : cases) EXPECT_EQ(RenderItem_String::glyphsDrawn(c.length), c.drawn) << c.length;
 
-  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
-  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-  Image32* picture = Image32::create(Point(30, 9));
-  picture->setPixel(Point(9, 0), Color32::magenta);
-  picture->setPixel(Point(19, 0), Color32::magenta);
-  renderer->font = DD7Font::create(side(), picture);
-  picture->release();
+  DirectX7Render* renderer = rendererWithFont({9, 19});
   ASSERT_NE(renderer->font, nullptr);
   trace().clear();
   // 6000 glyphs 10 wide, all inside the clip.
@@ -425,12 +426,7 @@ TEST_F(RenderItemsTest, TextIsCutTo5450GlyphsWhateverItsLength) {
 // display, the probe of a rebuilt device) must not leave the next frame's
 // text drawn in that state, as solid blocks.
 TEST_F(RenderItemsTest, TextSetsItsStateAgainAfterOtherDrawingChangedIt) {
-  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
-  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-  Image32* picture = Image32::create(Point(30, 9));
-  picture->setPixel(Point(9, 0), Color32::magenta);
-  renderer->font = DD7Font::create(side(), picture);
-  picture->release();
+  DirectX7Render* renderer = rendererWithFont({9});
   ASSERT_NE(renderer->font, nullptr);
   const Rect clip(0, 0, 800, 600);
   struct Case {
