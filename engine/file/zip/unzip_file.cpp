@@ -40,10 +40,7 @@ bool UnzipFile::openInflater(File* source, std::int32_t size) {
   source_ = source;
   start_ = source->tell();
   size_ = std::max<std::int32_t>(size, 0);
-  produced_ = 0;
-  crc_ = 0;
-  crcWhole_ = true;
-  damaged_ = false;
+  startPass();
   *inflater_ = z_stream{};
   // Window bits -15: a raw deflate stream, as zip entries store it.
   inflaterReady_ = inflateInit2(inflater_.get(), -15) == Z_OK;
@@ -73,6 +70,13 @@ void UnzipFile::close() {
   checked_ = false;
   damaged_ = false;
   what_.clear();
+}
+
+void UnzipFile::startPass() {
+  produced_ = 0;
+  crc_ = 0;
+  crcWhole_ = true;
+  damaged_ = false;
 }
 
 void UnzipFile::checkAgainst(std::uint32_t crc, std::string what) {
@@ -175,10 +179,7 @@ std::int32_t UnzipFile::seek(std::int32_t position) {
   if (position < produced_) {
     rewindInput();
     inflateReset(inflater_.get());
-    produced_ = 0;
-    crc_ = 0;
-    crcWhole_ = true;
-    damaged_ = false;
+    startPass();
   }
   std::int64_t skip = position - produced_;
   // Skipped bytes are not read: the CRC of this pass through the entry is

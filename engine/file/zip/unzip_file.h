@@ -64,6 +64,9 @@ class UnzipFile : public File {
   // Refills the inflater's input when it has none; false when no more input
   // can come.
   virtual bool refillInput();
+  // A pass through the entry from its first byte: nothing produced, the
+  // check's CRC started afresh over every byte to come.
+  void startPass();
   // Whether the stream, having produced the whole size, gives no byte more.
   bool endsAtTheSize();
   // A checked entry's check, once no more bytes come (at the size, or
