@@ -9,8 +9,11 @@ Image* ZARFormat::read(BIStream& in) {
   auto* image = new ImageZAR;
   image->read(in);
   // A record may carry any size; a picture of no size (or a hostile one)
-  // is of no use to the callers, who size buffers by it.
-  if (in.failed() || !formatChecks::acceptSize(image->width(), image->height(), "format-zar", "zar")) {
+  // is of no use to the callers, who size buffers by it. The record's own
+  // reader has warned about a side below 1.
+  const bool empty = image->width() < 1 || image->height() < 1;
+  if (in.failed() || empty ||
+      !formatChecks::acceptSize(image->width(), image->height(), "format-zar", "zar")) {
     image->release();
     return nullptr;
   }

@@ -343,6 +343,31 @@ TEST_F(FormatManagerTest, AZarPictureItsRunsCannotFillIsRefused) {
   EXPECT_EQ(capture.count(), warnings);
 }
 
+// A record's size is refused with one warning: the record's own reader
+// names a side below 1, the format's size check one past its limit.
+TEST(ZarFormatRead, ARefusedSizeWarnsOnce) {
+  struct Case {
+    std::int32_t width;
+    std::int32_t height;
+    const char* warning;
+  };
+  const Case cases[] = {{0, 2, "Incorrect image size"},
+                        {3, 0, "Incorrect image size"},
+                        {-1, -1, "Incorrect image size"},
+                        {20000, 2, "zar size 20000 x 2 refused"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    Bytes record = smallZar();
+    std::memcpy(&record[8], &c.width, 4);
+    std::memcpy(&record[12], &c.height, 4);
+    ZARFormat format;
+    ReportCapture capture;
+    EXPECT_EQ(readBytes(format, record), nullptr);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_NE(capture.last().find(c.warning), std::string::npos) << capture.last();
+  }
+}
+
 TEST_F(FormatManagerTest, GetImageSharesOneDecodedCopy) {
   writeFile("a.png", smallPng());
   ReportCapture capture;
