@@ -11,18 +11,45 @@ WWindow::WWindow(WWindow* parent, const Rect& rect) : rect_(rect) {
   if (parent != nullptr) parent->addChild(this, false);
 }
 
-// The walks of a window learn here that it was deleted under them.
-struct WWindow::TickWalk {
-  WWindow* window;
-  TickWalk* outer;
-  bool windowDeleted = false;
-  ~TickWalk() {
-    if (!windowDeleted) window->tickWalks_ = outer;
+// A walk of a window's hooks: it learns here whether the window was deleted
+// under it, and finds the children still there, since a hook may add,
+// close or delete windows anywhere.
+class WWindow::Walk {
+ public:
+  explicit Walk(WWindow* window) : window_(window), outer_(window->walks_) { window->walks_ = this; }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  ~Walk() {
+    if (!windowDeleted) window_->walks_ = outer_;
   }
+
+  // Whether the child is still one of the window's; a child that left may
+  // be gone, so it is looked for rather than asked for its parent.
+  bool holds(const WWindow* child) const {
+    return !windowDeleted &&
+           std::find(window_->children_.begin(), window_->children_.end(), child) != window_->children_.end();
+  }
+
+  // Visits, in the order of the walk's start, each child the window still
+  // holds at its turn; nothing once the window is gone.
+  template <typename Visit>
+  void eachChild(Visit visit) {
+    if (windowDeleted) return;
+    const std::vector<WWindow*> children = window_->children_;
+    for (WWindow* child : children)
+      if (holds(child)) visit(child);
+  }
+
+  bool windowDeleted = false;
+
+ private:
+  WWindow* window_;
+  Walk* outer_;
+  friend class WWindow;
 };
 
 WWindow::~WWindow() {
-  for (TickWalk* walk = tickWalks_; walk != nullptr; walk = walk->outer) walk->windowDeleted = true;
+  for (Walk* walk = walks_; walk != nullptr; walk = walk->outer_) walk->windowDeleted = true;
   if (modalLoops_ > 0 && manager != nullptr) manager->forgetWindow(this);
   if (parent_ != nullptr) parent_->removeChild(this);
   // Each child forgets this window before it goes, so that it does not
@@ -68,14 +95,14 @@ void WWindow::resize(Point size) {
   const Point corner = rect_.topLeft() + size;
   rect_.right = corner.x;
   rect_.bottom = corner.y;
+  Walk walk(this);
   onResize(size);
+  if (walk.windowDeleted) return;
   layout();
-  // A child may close itself in its hook: walk a copy.
-  const std::vector<WWindow*> children = children_;
-  for (WWindow* child : children) {
+  walk.eachChild([&](WWindow* child) {
     child->onParentSizing(size);
-    child->onParentResized(size);
-  }
+    if (walk.holds(child)) child->onParentResized(size);
+  });
 }
 
 void WWindow::moveTo(Point position) {
@@ -131,16 +158,7 @@ void WWindow::tickAll() { walkTicks(&WWindow::onTick, &WWindow::tickAll); }
 void WWindow::tickModal() { walkTicks(&WWindow::onModalTick, &WWindow::tickModal); }
 
 void WWindow::walkTicks(void (WWindow::*hook)(), void (WWindow::*walk)()) {
-  // A tick may add, close or delete windows anywhere, this one included.
-  // The copy keeps the order; a child is looked for among the children
-  // rather than asked for its parent, since it may be gone.
-  TickWalk guard{this, tickWalks_};
-  tickWalks_ = &guard;
+  Walk guard(this);
   (this->*hook)();
-  if (guard.windowDeleted) return;
-  const std::vector<WWindow*> children = children_;
-  for (WWindow* child : children) {
-    if (std::find(children_.begin(), children_.end(), child) != children_.end()) (child->*walk)();
-    if (guard.windowDeleted) return;
-  }
+  guard.eachChild([&](WWindow* child) { (child->*walk)(); });
 }

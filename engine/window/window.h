@@ -48,7 +48,9 @@ class WWindow : public EventHandler {
 
   // Sets the size, keeping the top-left corner; always runs the hooks:
   // onResize, layout, then every child's onParentSizing and
-  // onParentResized with the new size.
+  // onParentResized with the new size. A hook may add, close or delete
+  // windows anywhere: a child that has left the window by its turn gets
+  // no more hooks, and the walk stops once the window itself is deleted.
   virtual void resize(Point size);
   void moveTo(Point position);
   const Rect& rect() const { return rect_; }
@@ -121,9 +123,10 @@ class WWindow : public EventHandler {
   // The hook on this window, then the walk on its children.
   void walkTicks(void (WWindow::*hook)(), void (WWindow::*walk)());
 
-  // A tick walk of this window under way; the innermost one first.
-  struct TickWalk;
-  TickWalk* tickWalks_ = nullptr;
+  // A walk down this window under way (a tick, a resize); the innermost
+  // one first.
+  class Walk;
+  Walk* walks_ = nullptr;
 
   // The manager's loops running for the window, nested ones included; a
   // window deleted while one runs must be forgotten by its manager.

@@ -70,20 +70,23 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
       log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
 }
 
-// Notes its ticks of either kind by name and its deletion as "~name"; its
-// next tick may run an action on the tree.
+// Notes its ticks of either kind by name, its parent's size hooks as
+// "name sizing" and "name resized" and its deletion as "~name"; its next
+// tick or size hook may run an action on the tree.
 class ActingWindow : public WWindow {
  public:
   ActingWindow(WWindow* parent, std::string name, std::vector<std::string>& log)
       : WWindow(parent), name_(std::move(name)), log_(log) {}
   ~ActingWindow() override { log_.push_back("~" + name_); }
-  void onTick() override { act(); }
-  void onModalTick() override { act(); }
+  void onTick() override { act(name_); }
+  void onModalTick() override { act(name_); }
+  void onParentSizing(Point) override { act(name_ + " sizing"); }
+  void onParentResized(Point) override { act(name_ + " resized"); }
   std::function<void()> action;
 
  private:
-  void act() {
-    log_.push_back(name_);
+  void act(std::string note) {
+    log_.push_back(std::move(note));
     // The action may delete this window: it runs from a copy of its own.
     if (!action) return;
     const std::function<void()> run = std::move(action);
@@ -210,6 +213,65 @@ TEST(Window, ResizeRunsItsHooksAndTellsTheChildren) {
   EXPECT_EQ(log.size(), 3u);
   root.moveTo(Point(0, 0));
   EXPECT_EQ(root.rect(), Rect(0, 0, 300, 200));
+}
+
+// A child's size hook may delete or close windows of the tree, the resized
+// window included: the walk skips children that left before their turn,
+// gives a child that left in its sizing hook no resized hook and stops
+// once the resized window is deleted; under the address sanitizer it reads
+// no deleted window.
+TEST(Window, SizeHooksThatDeleteWindowsLeaveTheResizeSound) {
+  struct Tree {
+    WWindow* root;
+    ActingWindow* a;
+    ActingWindow* b;
+    ActingWindow* c;
+  };
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* how;
+    ActingWindow* Tree::*actor;
+    void (*action)(Tree& tree);
+    Strings walk;
+    ActingWindow* Tree::*closed = nullptr;  // out of the tree, deleted by the test
+  };
+  const Case cases[] = {
+      {"a later sibling deleted",
+       &Tree::a,
+       [](Tree& t) { delete t.c; },
+       {"a sizing", "~c", "a resized", "b sizing", "b resized"}},
+      {"a later sibling closed",
+       &Tree::a,
+       [](Tree& t) { t.c->doClose(WWindow::closeCancel); },
+       {"a sizing", "a resized", "b sizing", "b resized"},
+       &Tree::c},
+      {"the sized child deleted",
+       &Tree::b,
+       [](Tree& t) { delete t.b; },
+       {"a sizing", "a resized", "b sizing", "~b", "c sizing", "c resized"}},
+      {"the resized window deleted",
+       &Tree::a,
+       [](Tree& t) {
+         delete t.root;
+         t.root = nullptr;
+       },
+       {"a sizing", "~a", "~b", "~c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Strings log;
+    Tree tree{};
+    tree.root = new WWindow(nullptr);
+    tree.a = new ActingWindow(tree.root, "a", log);
+    tree.b = new ActingWindow(tree.root, "b", log);
+    tree.c = new ActingWindow(tree.root, "c", log);
+    const auto action = c.action;
+    (tree.*c.actor)->action = [&tree, action] { action(tree); };
+    tree.root->resize(Point(40, 30));
+    EXPECT_EQ(log, c.walk);
+    delete tree.root;
+    if (c.closed != nullptr) delete (tree.*c.closed);
+  }
 }
 
 // Sizes and positions are held to the 32-bit range: a window resized or
