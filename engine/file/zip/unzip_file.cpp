@@ -119,7 +119,13 @@ std::int32_t UnzipFile::read(void* buffer, std::int32_t count) {
       resetKeepingTotals(stream);
       break;
     }
-    if (result == Z_DATA_ERROR) return -1;
+    if (result == Z_DATA_ERROR) {
+      if (checked_)
+        reportWarning("unzip_file", __LINE__, "Archive entry %s cannot be unpacked: %s", what_.c_str(),
+                      stream.msg != nullptr ? stream.msg : "damaged deflate data");
+      damaged_ = true;
+      return -1;
+    }
     if (result != Z_OK) break;
   }
   const std::int32_t delivered = static_cast<std::int32_t>(room - stream.avail_out);

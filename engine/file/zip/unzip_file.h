@@ -41,7 +41,8 @@ class UnzipFile : public File {
   // first (none skipped by a seek), those bytes must have the CRC-32 crc.
   // Otherwise the read that finds it warns, naming the entry by what, and
   // answers -1, as do the reads after it until a seek goes back. Reads that
-  // stop short of the end are not checked. Until the next open.
+  // stop short of the end are not checked. A data error on the way warns
+  // the same way. Until the next open.
   void checkAgainst(std::uint32_t crc, std::string what);
 
   // The bytes produced, at most up to the size; -1 on a data error, without
@@ -88,7 +89,8 @@ class UnzipFile : public File {
   std::uint32_t crc_ = 0;
   bool crcWhole_ = true;  // crc_ covers every byte produced: none was skipped
   std::string what_;
-  // The check ran on this pass through the entry and found it damaged.
+  // This pass through the entry found it damaged: a data error, or the
+  // check at its end.
   bool damaged_ = false;
 };
 

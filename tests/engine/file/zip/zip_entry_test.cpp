@@ -360,6 +360,9 @@ TEST_P(ZipEntryOpen, EntryProducedToItsEndIsChecked) {
   }
 }
 
+// Deflate data that cannot be unpacked fails the read with a warning naming
+// the entry and its archive, as the checks at an entry's end do; the reads
+// and skips after it fail without another.
 TEST_P(ZipEntryOpen, CorruptDeflateDataAnswersMinusOne) {
   const std::string content = pattern(20000);
   Bytes bytes;
@@ -370,11 +373,24 @@ TEST_P(ZipEntryOpen, CorruptDeflateDataAnswersMinusOne) {
   }
   // 0xFF as the first block header is a reserved block type.
   bytes[30 + 1] = 0xFF;
-  Held<ZipFileDevice> device(mount({bytes}, GetParam()));
-  Held<File> x(device->open("x", 1));
-  ASSERT_TRUE(x);
-  char buffer[100];
-  EXPECT_EQ(x->read(buffer, 100), -1);
+  Held<ZipFileDevice> device(mountNamed(bytes, GetParam(), "data/", "pack.kez"));
+  for (bool skipFirst : {false, true}) {
+    SCOPED_TRACE(skipFirst ? "skipped to" : "read");
+    Held<File> x(device->open("x", 1));
+    ASSERT_TRUE(x);
+    WarningCapture warnings;
+    char buffer[100];
+    if (skipFirst) {
+      EXPECT_EQ(x->seek(5000), 0);
+    } else {
+      EXPECT_EQ(x->read(buffer, 100), -1);
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("x in data/pack.kez"), std::string::npos) << warnings.last();
+    EXPECT_EQ(x->read(buffer, 100), -1);
+    EXPECT_EQ(x->seek(50), 0);
+    EXPECT_EQ(warnings.count(), 1u);
+  }
 }
 
 // Entries of an archive whose mapping failed share the archive; each is a
