@@ -105,6 +105,13 @@ enum class StreamType : std::int32_t {
 // types whose payload holds its own counts and lengths.
 std::int32_t fixedPayloadSize(StreamType type);
 
+// Whether a read takes a record of the type with this payload, or gives
+// its field the default: a fixed-size value needs its size, a value that
+// holds its own counts and lengths must end exactly where its record ends,
+// and no record above the size limit is read. A nested block's record
+// keeps its bytes whatever follows them, as does a type no field reads.
+bool recordPayloadTaken(StreamType type, const unsigned char* data, std::uint32_t size);
+
 // The flag word of every field call.
 struct FieldFlags {
   // A per-placement property: shown by the placement editor, and not read

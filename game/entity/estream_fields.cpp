@@ -466,12 +466,46 @@ std::int32_t fixedSizeOf(StreamType type) {
   return size;
 }
 
+// A codec's read of a record's payload, taken only when it ends where the
+// record does: bytes short of it or left over make another record than
+// the writer wrote.
+template <typename Codec>
+bool readWhole(const Codec& codec, Payload& payload, typename Codec::Value& value) {
+  return codec.read(payload, value) && payload.left() == 0;
+}
+
 }  // namespace
 
 std::int32_t fixedPayloadSize(StreamType type) {
   if (type == StreamType::handle) return handlePayloadSize;
   return fixedSizeOf<bool, float, std::int32_t, ColorVector, ColorRemap, Matrix34, Rect, PlayerSelection,
                      QualifiedNumber, ModifierValue, RandomRange>(type);
+}
+
+bool recordPayloadTaken(StreamType type, const unsigned char* data, std::uint32_t size) {
+  if (size > EntityStream::maxRecordSize) return false;
+  const std::int32_t fixedSize = fixedPayloadSize(type);
+  if (fixedSize >= 0) return size == static_cast<std::uint32_t>(fixedSize);
+  Payload payload(data, size);
+  switch (type) {
+    case StreamType::inventory: {
+      InventoryList list;
+      return readWhole(InventoryCodec{}, payload, list);
+    }
+    case StreamType::handleList: {
+      EntityHandleList list;
+      return readWhole(HandleListCodec{}, payload, list);
+    }
+    case StreamType::quantityType: {
+      QuantityType value;
+      return readWhole(QuantityTypeCodec{}, payload, value);
+    }
+    default: {
+      if (textSlot(type).slot == nullptr) return true;
+      String text;
+      return readWhole(TextCodec{textSlot(type), nullptr, 0}, payload, text);
+    }
+  }
 }
 
 // ---- The per-mode rules of every value field ----
@@ -524,7 +558,7 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       // payload must end exactly where its size says.
       Payload payload(record.data, record.size);
       Value read = codec.start(value);
-      if (codec.read(payload, read) && payload.left() == 0) {
+      if (readWhole(codec, payload, read)) {
         value = std::move(read);
       } else {
         if (!input->failed()) input->seek(record.end);

@@ -109,12 +109,17 @@ class Dumper {
     const char* typeName = type > 0 && type <= 26 ? typeNames[type] : "unknown";
     const std::string head =
         quoted(name) + " " + typeName + "(" + std::to_string(type) + ") " + std::to_string(size) + ": ";
-    // The game takes the default for a fixed-size value whose record is of
-    // another size, whatever its first bytes hold: so does the dump.
-    const std::int32_t fixedSize = fixedPayloadSize(static_cast<StreamType>(type));
-    if (fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) {
-      line(depth, head + "default (wrong size: " + std::to_string(fixedSize) +
-                      (fixedSize == 1 ? " byte" : " bytes") + " for type " + typeName + ")");
+    // The game takes the default for a record it does not take whole (a
+    // fixed-size value of another size, an inventory with bytes left over),
+    // whatever its first bytes hold: so does the dump.
+    if (!recordPayloadTaken(static_cast<StreamType>(type), payload.data(), size)) {
+      const std::int32_t fixedSize = fixedPayloadSize(static_cast<StreamType>(type));
+      if (fixedSize >= 0) {
+        line(depth, head + "default (wrong size: " + std::to_string(fixedSize) +
+                        (fixedSize == 1 ? " byte" : " bytes") + " for type " + typeName + ")");
+      } else {
+        line(depth, head + "default (not exactly one value of type " + typeName + ")");
+      }
       return true;
     }
     Payload p(payload.data(), size);

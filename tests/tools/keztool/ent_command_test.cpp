@@ -200,10 +200,11 @@ TEST_F(KeztoolEnt, AControllersBlockIsShownThreatByThreatAndEventByEvent) {
   EXPECT_NE(run.out.find("threats 4294967295\n    threats cut short\n"), std::string::npos) << run.out;
 }
 
-// A fixed-size value whose record is of another size is read by the game
+// A fixed-size value whose record is of another size, or a counted value
+// whose record holds bytes past it or ends inside it, is read by the game
 // as the field's default, whatever its first bytes hold: the dump shows the
 // default and says why, and the file is whole all the same.
-TEST_F(KeztoolEnt, AFixedSizeValueOfTheWrongSizeShowsTheDefault) {
+TEST_F(KeztoolEnt, ARecordTheGameDoesNotTakeWholeShowsTheDefault) {
   struct Case {
     const char* name;
     std::int32_t type;
@@ -221,8 +222,20 @@ TEST_F(KeztoolEnt, AFixedSizeValueOfTheWrongSizeShowsTheDefault) {
        "rect(14) 12: default (wrong size: 16 bytes for type rect)"},
       {"Range", 23, ByteBuilder().i16(1).i16(2).i16(3).bytes(),
        "random(23) 6: default (wrong size: 4 bytes for type random)"},
+      {"Items", 7, ByteBuilder().u32(1).i32(2).i32(0).string("Knife").u8(0).bytes(),
+       "inventory(7) 22: default (not exactly one value of type inventory)"},
+      {"Items", 7, ByteBuilder().u32(2).i32(2).i32(0).string("Knife").bytes(),
+       "inventory(7) 21: default (not exactly one value of type inventory)"},
+      {"Followers", 15, ByteBuilder().u32(1).u16(3).i16(1).u16(0).bytes(),
+       "handles(15) 10: default (not exactly one value of type handles)"},
+      {"AmmoType", 20, ByteBuilder().string("Clip").string("9mm").u8(1).bytes(),
+       "quantity(20) 16: default (not exactly one value of type quantity)"},
+      {"Sprite", 8, ByteBuilder().string("a.spr").u8(0).bytes(),
+       "sprite(8) 10: default (not exactly one value of type sprite)"},
       // The right size is shown as before.
       {"Level", 3, ByteBuilder().i32(-7).bytes(), "int(3) 4: -7"},
+      {"Items", 7, ByteBuilder().u32(1).i32(2).i32(0).string("Knife").bytes(),
+       "inventory(7) 21: 1 entries; 2 x 0 kept \"Knife\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
