@@ -144,7 +144,14 @@ bool listArchived(const ZipFileDevice& archives, const std::string& folder, List
     }
     const std::string rest = name.substr(prefix.size());
     const std::size_t slash = rest.find('/');
-    found.emplace_back(rest.substr(0, slash), slash != std::string::npos);
+    const std::string step = rest.substr(0, slash);
+    // An empty, "." or ".." step names no folder of its own ("a//b", "./x",
+    // "../x"): such a name is shown as stored, not as a folder made up.
+    if (slash != std::string::npos && (step.empty() || step == "." || step == "..")) {
+      found.emplace_back(rest, false);
+      continue;
+    }
+    found.emplace_back(step, slash != std::string::npos);
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -370,6 +370,34 @@ TEST_F(KeztoolFs, LsListsAnEmptyArchivedFolder) {
   EXPECT_EQ(fsRun({"-path", "e", "ls", "empty/none"}).status, 1);
 }
 
+// An archive may store names with an empty, "." or ".." step (names no
+// packer writes; opening refuses those that climb out): listed as stored
+// after the folder, not as invented folders "/", "./" and "../".
+TEST_F(KeztoolFs, LsShowsNamesWithEmptyOrDotStepsAsStored) {
+  const char* const hostile[] = {"/abc", "./ab", "../a", "q//b"};
+  for (int i = 0; i < 4; ++i) put("src_h/n" + std::to_string(i) + ".t", "x");
+  fs::create_directories(root_ / "h");
+  ASSERT_EQ(shell("src_h", "zip -q -X ../h/names.kez n0.t n1.t n2.t n3.t"), 0);
+  std::string zip = get("h/names.kez");
+  for (int i = 0; i < 4; ++i) {
+    const std::string from = "n" + std::to_string(i) + ".t";
+    // Once in the local header, once in the central one.
+    for (std::size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at + 4))
+      zip.replace(at, 4, hostile[i]);
+  }
+  put("h/names.kez", zip);
+  const struct {
+    const char* folder;
+    const char* out;
+  } cases[] = {{".", "../a\n./ab\n/abc\ncore-only.txt\ncore.kez\ncore.txt\nnames.kez\nq/\n"}, {"q", "/b\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const Result result = fsRun({"-path", "h", "ls", c.folder});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
 // Names on the disk and in archives may hold any byte but '/': listed
 // escaped, each on one line, so that none moves the terminal's cursor,
 // changes its colours or reads as two entries.
