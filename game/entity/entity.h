@@ -798,6 +798,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Streams the engine think time under a class's own key (an AI brain
   // stores it as "nextEngineThink"), keeping the World's entry in step.
   void streamNextEngineThink(EntityStream& stream, const char* name, float defaultValue, std::int32_t flags);
+  // The sequence the streamed state ran, which the read takes up before
+  // setSprite starts "default" again (empty when the sprite did not load).
+  // Only an overlay keeps it.
+  virtual void keepStoredSequence(const String& name) { (void)name; }
 
  private:
   // The sprite's animation and facing taken from the streamed sequence

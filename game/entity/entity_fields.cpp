@@ -161,10 +161,12 @@ void Entity::placeAfterRead(bool bound) {
 // The stored sequence's animation and the stored direction, turned into
 // the orientation; then the sprite is set again, which starts "default".
 void Entity::rebuildSpriteAfterStream() {
+  String stored;
   if (MapManager* m = map()) {
     const Sprite* loaded = m->spriteAt(m->loadSprite(spriteName));
     if (loaded != nullptr) {
       const AnimationInfo& info = loaded->animationInfo(sequenceIndex);
+      stored = info.name;
       animationName = info.name;
       animationIndex = info.animationIndex;
       stepScript = info.steps;
@@ -178,6 +180,7 @@ void Entity::rebuildSpriteAfterStream() {
                                static_cast<float>(direction) * fieldTwoPi / static_cast<float>(n));
     }
   }
+  keepStoredSequence(stored);
   setSprite(spriteName);
 }
 

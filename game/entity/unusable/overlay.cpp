@@ -47,6 +47,11 @@ void Overlay::stream(EntityStream& s) {
 
 void Overlay::postLoad() {
   Entity::postLoad();
+  // The read set the sprite again, which started its "default": a loop
+  // there would cover the entity for good. The sequence it showed plays
+  // again from its start, and its end takes the overlay away.
+  if (isCurrent && !storedSequence_.isEmpty() && !(sequenceName == storedSequence_))
+    startDefaultSequence(storedSequence_);
   // The entity's link to the overlay it shows is not stored, the overlay's
   // to the entity is: the entity owns it again, so that its next overlay
   // replaces this one and it goes with the entity.

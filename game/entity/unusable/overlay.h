@@ -27,7 +27,8 @@ class Overlay : public Entity {
   // The Entity defaults; transient, top layer, second pass, not showing.
   void initDefaults() override;
   void stream(EntityStream& stream) override;
-  // Read back showing, it is its entity's overlay again.
+  // Read back showing, it plays the sequence it showed again from its start
+  // and is its entity's overlay again.
   void postLoad() override;
   // Not showing any more, and gone.
   void onSequenceEnd() override;
@@ -42,6 +43,11 @@ class Overlay : public Entity {
   // ---- Fields.
   bool isCurrent = false;
 
+ protected:
+  void keepStoredSequence(const String& name) override { storedSequence_ = name; }
+
  private:
   void markAsOverlay();
+  // The sequence a read found running (not streamed of its own).
+  String storedSequence_;
 };

@@ -728,6 +728,33 @@ TEST(Overlay, ASavedGameKeepsTheOverlayItsEntityShows) {
   EXPECT_EQ(shown->destroying, 1);
 }
 
+TEST(Overlay, ReadBackInTheMiddleOfItsPlayItShowsItsOwnSequenceAndGoes) {
+  // Setting the sprite again as the read does starts the sprite's "default",
+  // a loop here: left at that, the overlay would cover its entity with it
+  // for good. It plays the sequence it showed once more, and goes.
+  std::string section;
+  {
+    DecorWorld d;
+    auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+    carrier.setSprite("sprites/leaf.spr");
+    carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
+    ASSERT_TRUE(carrier.overlay.isValid());
+    ASSERT_EQ(d.run(*carrier.overlay.get(), 1), 1);
+    ASSERT_EQ(carrier.overlay.get()->destroying, 0);
+    section = entity_test::entitiesSection(d.world());
+  }
+  DecorWorld d;
+  World& world = d.world();
+  ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+  world.postLoadEntities();
+  Overlay* shown = firstLive<Overlay>(world);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown->sequenceName.text(), "burnOverlay");
+  // Three frames, then its end.
+  EXPECT_LE(d.run(*shown, 20), 4);
+  EXPECT_EQ(shown->destroying, 1);
+}
+
 namespace {
 
 // The movers of the spawner that are still on their way.
