@@ -48,7 +48,13 @@ void ScienceSwitch::stream(EntityStream& s) {
   // switch's sprite lacks: an intact switch still shows "default" or "off".
   // Only passes that bring values in: a write that showed the position
   // again would destroy the overlay of a switch that is off.
-  if (s.bringsValuesIn() && isAlive()) showPosition();
+  if (!s.bringsValuesIn()) return;
+  if (isAlive()) {
+    showPosition();
+  } else if (broken != 0) {
+    // The kill's reason is not stored: the plain "Death" shows it broken.
+    startDefaultSequence("Death");
+  }
 }
 
 void ScienceSwitch::showPosition() {
@@ -110,6 +116,7 @@ void ScienceSwitch::kill(const String& reason) {
   if (!isAlive()) return;
   if (startDefaultSequence(String("Death") + reason)) {
     on = false;
+    broken = 1;
     if (overlay.isValid()) overlay.get()->destroy();
     return;
   }

@@ -2,7 +2,7 @@
 // A switch that only works through a successful science skill use of its
 // user: a plain use answers "needsScience". Intact while its sequence is
 // "default" (on) or "off"; a kill whose "Death" sequence the sprite has
-// breaks it for good.
+// breaks it for good, which the Broken flag keeps through a saved game.
 
 #include <cstdint>
 
@@ -33,7 +33,9 @@ class ScienceSwitch : public Switch {
   ActionResult use(EntityHandle user, EntityHandle with) override;
   ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle tool) override;
   bool acceptsSkill(const String& skill) override { return isAlive() && skill == "science"; }
-  bool isAlive() override { return sequenceName == "off" || sequenceName == "default"; }
+  // A read sets the sprite anew, which starts "default": the Broken flag
+  // tells a broken switch read back from an intact one.
+  bool isAlive() override { return broken == 0 && (sequenceName == "off" || sequenceName == "default"); }
   void kill(const String& reason) override;
   void setActivated(bool value) override;
 

@@ -148,6 +148,36 @@ TEST_F(ScienceSwitchTest, StreamShowsThePositionOfAnIntactSwitch) {
   EXPECT_EQ(fresh.scienceDifficulty, 0);
 }
 
+// A broken switch stays broken through a saved game: its record is read
+// back with the sprite set anew, which starts "default", an intact look.
+TEST_F(ScienceSwitchTest, ABrokenSwitchComesBackBroken) {
+  ScienceSwitch& panel = w.makeScienceSwitch("gate");
+  panel.kill("Laser");
+  ASSERT_FALSE(panel.isAlive());
+  EntityHandle copy = entity_test::readEntityFileBytes(entity_test::entityFileBytes(panel.handle));
+  auto* read = dynamic_cast<ScienceSwitch*>(copy.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(read->isAlive());
+  EXPECT_FALSE(read->on);
+  EXPECT_FALSE(read->acceptsSkill("science"));
+  UseRecorder& door = UseRecorder::make("gate");
+  const std::uint32_t seed = w.world().random.seed();
+  const ActionResult result = read->applySkill("science", user.handle, EntityHandle());
+  EXPECT_EQ(result.flags, ActionResult::DoesNothing);
+  EXPECT_EQ(read->use(user.handle, EntityHandle()).key, "brokenScience");
+  read->setActivated(true);
+  EXPECT_FALSE(read->on);
+  EXPECT_TRUE(door.received.empty());
+  EXPECT_EQ(w.world().random.seed(), seed);
+  // An intact one read back is still intact.
+  ScienceSwitch& whole = w.makeScienceSwitch("gate");
+  copy = entity_test::readEntityFileBytes(entity_test::entityFileBytes(whole.handle));
+  read = dynamic_cast<ScienceSwitch*>(copy.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->isAlive());
+  EXPECT_TRUE(read->on);
+}
+
 // Writing a switch that is off keeps what it shows: the overlay its "off"
 // sequence opened stays, where a write that started the sequence again
 // would destroy it.
