@@ -26,14 +26,17 @@ bool StyleManager::loadStyle(const String& path) {
   auto* style = new Style(defaultStyleName);
   // A missing or unreadable file leaves the style without cursors; the
   // windows then show none. The game goes on, but the player is told which
-  // file it missed (a style named in kez.cfg may be mistyped).
+  // file it missed (a style named in kez.cfg may be mistyped). A mistake
+  // further down a file that was read ends its parse there, and the parse
+  // has said where: the entries before it still give their cursors.
   const String stylePath = path.isEmpty() ? String(defaultStylePath) : path;
   Dictionary file;
-  if (file.Load(stylePath)) {
-    style->loadCursors(file, stylePath);
-  } else {
+  const bool loaded = file.Load(stylePath);
+  if (!loaded && file.isEmpty()) {
     reportWarning("style_manager", __LINE__,
                   "The style file %s could not be read: the windows have no cursors", stylePath.text());
+  } else {
+    style->loadCursors(file, stylePath);
   }
   addStyle(style);
   style->release();

@@ -115,6 +115,38 @@ TEST_F(StylePictures, AnEmptyStylePathReadsTheDefaultStyleFile) {
   EXPECT_EQ(warnings.count(), 0u);
 }
 
+// A mistake further down a style file (a file cut off in a quoted text, an
+// unknown directive, a file that includes itself) ends its parse there, but
+// what was read before it stands: the cursors named above the mistake are
+// the style's, and the file is not said to be unreadable.
+TEST_F(StylePictures, AMistakeLaterInTheFileKeepsTheCursorsBeforeIt) {
+  tree.write("gui/kept_arrow.bmp", style_test::bmp24(3, 2));
+  const struct {
+    const char* mistake;
+    const char* rest;
+    const char* told;
+  } cases[] = {
+      {"cut off in a quote", "cursor_wait = \"Cursor( gui/kept_arrow.bmp, Po", "expected \""},
+      {"unknown directive", "#inclde other.cfg\r\n", "invalid #command"},
+      {"includes itself", "#include gui/mods/kept.cfg\r\n", "#include loop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mistake);
+    const std::string path = "gui/mods/kept.cfg";
+    tree.write(path,
+               std::string("cursor_normal = {Cursor( gui/kept_arrow.bmp, Point( 2, 1 ) )}\r\n") + c.rest);
+    StyleManager manager;
+    ReportCapture warnings;
+    ASSERT_TRUE(manager.loadStyle(path.c_str()));
+    Style* style = manager.findStyle(String());
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(style->normalCursor(), nullptr);
+    EXPECT_EQ(style->normalCursor()->hotSpot(), Point(2, 1));
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.told), std::string::npos) << warnings.last();
+  }
+}
+
 // A modder who mistypes a cursor in a style file is told which file, which
 // key and what the key holds, whatever the mistake.
 TEST_F(StylePictures, ACursorThatGivesNoneIsReportedWithItsFile) {
