@@ -52,11 +52,13 @@ WWindow::~WWindow() {
   for (Walk* walk = walks_; walk != nullptr; walk = walk->outer_) walk->windowDeleted = true;
   if (modalLoops_ > 0 && manager != nullptr) manager->forgetWindow(this);
   if (parent_ != nullptr) parent_->removeChild(this);
-  // Each child forgets this window before it goes, so that it does not
-  // try to leave a parent that is being destroyed.
-  std::vector<WWindow*> doomed;
-  doomed.swap(children_);
-  for (WWindow* child : doomed) {
+  // Each child leaves the list and forgets this window before it goes, so
+  // that it does not try to leave a parent that is being destroyed. The
+  // list is read afresh for each: a child's destruction may delete a later
+  // sibling, give it to another window or add one here.
+  while (!children_.empty()) {
+    WWindow* child = children_.front();
+    children_.erase(children_.begin());
     child->parent_ = nullptr;
     delete child;
   }
