@@ -71,6 +71,9 @@ bool SoundManager::init() {
     return false;
   }
   driver_ = plat::soundDriver();
+  // A new driver starts at full volume; the master volume set while none was
+  // open (or kept from before a restart) is the one the player chose.
+  plat::setSoundMasterVolume(driver_, masterVolume);
   for (std::int32_t i = 0; i < maxSamples; ++i) {
     SoundSample* sample = SoundSample::create2D(i, driver_);
     if (!sample) break;

@@ -202,6 +202,19 @@ TEST_F(SoundManagerTest, EveryVolumeSetterClamps) {
   }
 }
 
+// The master volume is kept while no driver is open; a driver opened later
+// (the first, or one after a restart) plays at the volume kept, not at full.
+TEST_F(SoundManagerTest, ADriverOpenedLaterPlaysAtTheMasterVolumeKept) {
+  soundManager.setMasterVolume(40);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(plat::soundMasterVolumeForTest(), 40);
+  soundManager.setMasterVolume(90);
+  soundManager.shutdown();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(soundManager.getMasterVolume(), 90);
+  EXPECT_EQ(plat::soundMasterVolumeForTest(), 90);
+}
+
 class MusicTest : public SoundManagerTest {
  protected:
   void SetUp() override {
