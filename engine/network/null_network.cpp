@@ -80,6 +80,12 @@ void NullNetwork::join(const String& sessionPassword, const Session* session, Ha
 }
 
 void NullNetwork::leave() {
+  // A host lets its client go as a transport lets go of every player it
+  // hosts: its handler hears of it, after this network has left, so that
+  // it keeps no record that is deleted here and a handler that leaves
+  // again finds nobody.
+  std::unique_ptr<PlayerRecord> client(std::exchange(clientRecord_, nullptr));
+  Handler* const handler = handler_;
   if (hosting) {
     if (theLocalClient != nullptr) theLocalClient->post(hostLeft);
   } else if (theLocalServer != nullptr && theLocalServer != this &&
@@ -97,7 +103,7 @@ void NullNetwork::leave() {
   }
   if (theLocalClient == this) theLocalClient = nullptr;
   queue_.clear();
-  delete std::exchange(clientRecord_, nullptr);
+  if (client != nullptr && handler != nullptr) handler->playerLeft(client.get());
 }
 
 void NullNetwork::enumerateSessions(std::vector<Session*>& out) {

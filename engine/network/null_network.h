@@ -57,7 +57,9 @@ class NullNetwork : public Network {
   // network is the local client, also when the password differs from the
   // host's ("net_incorrectPassword"), until it leaves or shuts down.
   void join(const String& password, const Session* session, Handler* handler) override;
-  // The peer hears of it; this network's queue and client record go.
+  // The peer hears of it; this network's queue goes, and a host's client
+  // record, of which its handler hears (playerLeft) once the network has
+  // left.
   void leave() override;
   // The local host's session, under its current name; throws
   // "net_CinvalidOpServer" on the host and when there is no local host.

@@ -198,6 +198,34 @@ TEST(NullNetwork, SendOutsideASessionOrToAnotherKindIsFalse) {
   EXPECT_FALSE(session.client->send("data", 4, nullptr, true));
 }
 
+// A hosting network that leaves lets its client go as a transport lets go of
+// every player it hosts: its handler hears it, and holds no record the
+// network has deleted.
+TEST(NullNetwork, AHostThatLeavesTellsItsHandlerItsClientHasGone) {
+  for (const bool byShutdown : {false, true}) {
+    SCOPED_TRACE(byShutdown ? "shutdown" : "leave");
+    LocalSession session;
+    session.joinClient();
+    ASSERT_TRUE(session.host->receive());
+    ASSERT_NE(session.host->clientRecord(), nullptr);
+    const std::string clientId = session.hostLog.lastJoinedId;
+    if (byShutdown)
+      session.host->shutdown();
+    else
+      session.host->leave();
+    EXPECT_EQ(session.hostLog.lines, (std::vector<std::string>{"joined " + clientId, "left " + clientId}));
+    EXPECT_EQ(session.host->clientRecord(), nullptr);
+    // Once only: leaving again finds nobody.
+    session.host->leave();
+    EXPECT_EQ(session.hostLog.lines.size(), 2u);
+  }
+  // A client whose join the host never took is nobody it has heard of.
+  LocalSession session;
+  session.joinClient();
+  session.host->leave();
+  EXPECT_TRUE(session.hostLog.lines.empty());
+}
+
 TEST(NullNetwork, LeavingIsReportedToThePeer) {
   {
     LocalSession session;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -876,6 +877,54 @@ TEST_F(ServerPlay, APlayerWhoseFirstRecordIsOnItsWayWhenTheLobbyResetsIsListedWh
   EXPECT_NO_THROW(server.startGame(false));
   host.pump();
   EXPECT_EQ(late.received(messageStartGame).size(), 1u);
+}
+
+// A host that hosts its session again lets go of the connections it had,
+// its own process's player on the null network among them: the player's
+// record goes with its connection, and nothing is sent to a connection that
+// is gone. The player joins again as any player does.
+TEST(ServerHostingAgain, TheOwnProcesssPlayerGoesWithItsConnectionAndJoinsAgain) {
+  struct OwnPlayer : NetworkClient {
+    void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord*) override {
+      ids.push_back(messageIdOf(data, length));
+    }
+    std::vector<std::int32_t> ids;
+  };
+  WorldScope scope;
+  Server server;
+  server.addNullNetwork();
+  server.host("SinglePlayer", String());
+  OwnPlayer own;
+  own.useNullNetwork();
+  own.joinSession(String(), nullptr);
+  const auto sendReadyRecord = [&own] {
+    LobbyPlayer ready;
+    ready.setup.setName("own");
+    ready.setup.ready = 1;
+    const MessageBytes message = encodePlayerInfo(ready);
+    own.send(message.data(), static_cast<std::int32_t>(message.size()), true);
+  };
+  sendReadyRecord();
+  server.poll();
+  ASSERT_EQ(server.players.size(), 1u);
+  ASSERT_EQ(server.players[0].setup.ready, 1);
+
+  server.host("SinglePlayer", String());
+  EXPECT_TRUE(server.players.empty());
+  server.startGame(true);
+  own.poll();
+  EXPECT_EQ(std::count(own.ids.begin(), own.ids.end(), messageStartGame), 0);
+
+  server.resetLobby();
+  own.leaveSession();
+  own.joinSession(String(), nullptr);
+  sendReadyRecord();
+  server.poll();
+  ASSERT_EQ(server.players.size(), 1u);
+  own.ids.clear();
+  server.startGame(true);
+  own.poll();
+  EXPECT_EQ(std::count(own.ids.begin(), own.ids.end(), messageStartGame), 1);
 }
 
 TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
