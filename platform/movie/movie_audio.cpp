@@ -116,7 +116,13 @@ void resample(Movie& m, const std::uint8_t** input, int inputFrames) {
 void receiveSound(Movie& m) {
   for (;;) {
     int r = avcodec_receive_frame(m.audio, m.audioFrame);
-    if (r < 0) return;
+    if (r < 0) {
+      // A damaged packet: what the decoder kept of it is dropped. Some
+      // decoders would otherwise fail on that rest at every call and take
+      // no further packet, leaving the rest of the movie silent.
+      if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) avcodec_flush_buffers(m.audio);
+      return;
+    }
     if (prepareResampler(m, m.audioFrame)) {
       resample(m, const_cast<const std::uint8_t**>(m.audioFrame->extended_data), m.audioFrame->nb_samples);
     }
@@ -157,7 +163,14 @@ void openMovieSound(Movie& m, SoundDriver* driver) {
 
 void decodeSoundPacket(Movie& m, const AVPacket* packet) {
   if (!m.audio || m.audioDrained) return;
-  if (avcodec_send_packet(m.audio, packet) >= 0) receiveSound(m);
+  const int r = avcodec_send_packet(m.audio, packet);
+  if (r < 0 && r != AVERROR_EOF) {
+    // The decoder still holds a damaged packet, or failed on this one at
+    // once: what it holds is dropped and it is given this packet afresh.
+    avcodec_flush_buffers(m.audio);
+    avcodec_send_packet(m.audio, packet);
+  }
+  receiveSound(m);
   pushPendingSound(m);
 }
 

@@ -63,6 +63,7 @@ namespace {
   X(avcodec_alloc_context3)                                                                              \
   X(avcodec_find_decoder)                                                                                \
   X(avcodec_find_encoder_by_name)                                                                        \
+  X(avcodec_flush_buffers)                                                                               \
   X(avcodec_free_context)                                                                                \
   X(avcodec_open2)                                                                                       \
   X(avcodec_parameters_from_context)                                                                     \
@@ -196,6 +197,7 @@ KEZ_FORWARD(int, av_write_trailer, (AVFormatContext * format), format)
 KEZ_FORWARD(AVCodecContext*, avcodec_alloc_context3, (const AVCodec* codec), codec)
 KEZ_FORWARD(const AVCodec*, avcodec_find_decoder, (enum AVCodecID id), id)
 KEZ_FORWARD(const AVCodec*, avcodec_find_encoder_by_name, (const char* name), name)
+KEZ_FORWARD(void, avcodec_flush_buffers, (AVCodecContext * context), context)
 KEZ_FORWARD(void, avcodec_free_context, (AVCodecContext * *context), context)
 KEZ_FORWARD(int, avcodec_open2, (AVCodecContext * context, const AVCodec* codec, AVDictionary** options), context,
             codec, options)

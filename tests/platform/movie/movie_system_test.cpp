@@ -529,6 +529,31 @@ TEST_F(MovieSound, ALongSoundPacketIsResampledInBlocks) {
   EXPECT_NEAR(out[2 * 3000 + 1], 8000, 40);
 }
 
+// A damaged sound packet loses its own sound only: the packets after it play.
+// Before, the sound decoder kept the rest of the damaged packet, failed on it
+// again at every call and took no more packets, so the movie went on
+// silently to its end.
+TEST_F(MovieSound, TheSoundGoesOnAfterADamagedPacket) {
+  // Six frames, each with two silent blocks of sound; the second frame's
+  // packet is cut in its second block, or in its first.
+  const Bytes twoBlocks(4 + 2 * 112, 0);
+  for (std::size_t cutSize : {std::size_t{4 + 112 + 50}, std::size_t{4 + 10}}) {
+    SCOPED_TRACE(cutSize);
+    const Bytes cut(cutSize, 0);
+    Bytes bytes = movie_test::handWrittenMovie({twoBlocks, cut, twoBlocks, twoBlocks, twoBlocks, twoBlocks});
+    plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());
+    MovieRef ref(m);
+    ASSERT_NE(m, nullptr) << plat::movieLastError();
+    ASSERT_NE(plat::movieSoundStream(m), nullptr);
+    EXPECT_EQ(playAll(m), 6);
+    // A block of 1,024 samples overlaps its neighbour by a sixteenth: 960
+    // new samples at 22,050 Hz, 1,920 frames at the output's 44,100 Hz. The
+    // five whole packets alone give ten blocks; all six hold at most twelve.
+    EXPECT_GE(plat::movieSoundFramesPushed(m), 10u * 1920u);
+    EXPECT_LE(plat::movieSoundFramesPushed(m), 13u * 1920u);
+  }
+}
+
 TEST_F(MovieSound, PauseHoldsTheSoundAndCloseStopsIt) {
   Bytes bytes = movie_test::solidMovie({kRed}, 10, 16, 16, "avi", "mpeg4", 10, "pcm_s16le", steadyLevel);
   plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -84,6 +85,47 @@ inline Bytes gradientMovie(int width, int height, int frames = 2) {
   Bytes out;
   std::string error;
   EXPECT_TRUE(plat::writeMovie(o, out, error)) << error;
+  return out;
+}
+
+// A movie in the container the game's own movies come in, written by hand
+// (the codec library has no encoder for it): frames of all-zero picture
+// data, which decode as flat pictures, at 10 frames a second, each frame
+// carrying the given bytes as its sound packet of one mono track at
+// 22,050 Hz. Sound packets of all-zero data hold silent blocks; each block
+// takes 112 bytes after the packet's first four.
+inline Bytes handWrittenMovie(const std::vector<Bytes>& sound, int width = 32, int height = 16) {
+  const auto put32 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::size_t pictureBytes = 64;
+  const auto frames = static_cast<std::uint32_t>(sound.size());
+  std::vector<Bytes> bodies;
+  std::uint32_t largest = 0;
+  for (const Bytes& packet : sound) {
+    Bytes body;
+    put32(body, static_cast<std::uint32_t>(packet.size()));
+    body.insert(body.end(), packet.begin(), packet.end());
+    body.resize(body.size() + pictureBytes, 0);
+    largest = std::max(largest, static_cast<std::uint32_t>(body.size()));
+    bodies.push_back(std::move(body));
+  }
+  // Signature, size, frame count, largest frame, frame count again, picture
+  // size, rate, flags, one track (its largest packet, rate and flags, id)
+  // and the frames' offsets, the first marked as a key frame.
+  const std::uint32_t headerBytes = 44 + 12 + 4 * frames;
+  std::uint32_t total = headerBytes;
+  for (const Bytes& body : bodies) total += static_cast<std::uint32_t>(body.size());
+  Bytes out = {'B', 'I', 'K', 'i'};
+  for (std::uint32_t v : {total - 8, frames, largest, frames, static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height), 10u, 1u, 0u, 1u, 4096u, 22050u, 0u})
+    put32(out, v);
+  std::uint32_t at = headerBytes;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    put32(out, at | (i == 0 ? 1u : 0u));
+    at += static_cast<std::uint32_t>(bodies[i].size());
+  }
+  for (const Bytes& body : bodies) out.insert(out.end(), body.begin(), body.end());
   return out;
 }
 
