@@ -701,19 +701,31 @@ TEST(Overlay, GoesWithTheEntityItCovers) {
   EXPECT_EQ(overlay->destroying, 1);
 }
 
+namespace {
+
+// The entities section of a World whose scenery shows a "burn" overlay,
+// saved once the overlay has run `thinks` thinks, still showing.
+void saveShowingAnOverlay(std::int32_t thinks, std::string& section) {
+  DecorWorld d;
+  auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+  carrier.setSprite("sprites/leaf.spr");
+  carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
+  ASSERT_TRUE(carrier.overlay.isValid());
+  if (thinks > 0) {
+    ASSERT_EQ(d.run(*carrier.overlay.get(), thinks), thinks);
+  }
+  ASSERT_EQ(carrier.overlay.get()->destroying, 0);
+  section = entity_test::entitiesSection(d.world());
+}
+
+}  // namespace
+
 TEST(Overlay, ASavedGameKeepsTheOverlayItsEntityShows) {
   // The entity's link to its overlay is not stored, but the overlay is,
   // attached to the entity: read back, it is the entity's again, so the
   // next overlay replaces it and it goes with the entity.
   std::string section;
-  {
-    DecorWorld d;
-    auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
-    carrier.setSprite("sprites/leaf.spr");
-    carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
-    ASSERT_TRUE(carrier.overlay.isValid());
-    section = entity_test::entitiesSection(d.world());
-  }
+  ASSERT_NO_FATAL_FAILURE(saveShowingAnOverlay(0, section));
   DecorWorld d;
   World& world = d.world();
   ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
@@ -733,16 +745,7 @@ TEST(Overlay, ReadBackInTheMiddleOfItsPlayItShowsItsOwnSequenceAndGoes) {
   // a loop here: left at that, the overlay would cover its entity with it
   // for good. It plays the sequence it showed once more, and goes.
   std::string section;
-  {
-    DecorWorld d;
-    auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
-    carrier.setSprite("sprites/leaf.spr");
-    carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
-    ASSERT_TRUE(carrier.overlay.isValid());
-    ASSERT_EQ(d.run(*carrier.overlay.get(), 1), 1);
-    ASSERT_EQ(carrier.overlay.get()->destroying, 0);
-    section = entity_test::entitiesSection(d.world());
-  }
+  ASSERT_NO_FATAL_FAILURE(saveShowingAnOverlay(1, section));
   DecorWorld d;
   World& world = d.world();
   ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
