@@ -70,82 +70,24 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
       log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
 }
 
-// Notes its deletion as "~name" and runs an action on the tree as it goes.
-class ActingOnDeletion : public WWindow {
- public:
-  ActingOnDeletion(WWindow* parent, std::string name, std::vector<std::string>& log)
-      : WWindow(parent), name_(std::move(name)), log_(log) {}
-  ~ActingOnDeletion() override {
-    log_.push_back("~" + name_);
-    if (action) action();
-  }
-  std::function<void()> action;
-
- private:
-  std::string name_;
-  std::vector<std::string>& log_;
-};
-
-// A child's own destruction may delete a later sibling, give it to another
-// window or add a window to the parent that is going. Each child is deleted
-// once, one given away is left to its new parent, and one added on the way
-// goes with the rest; under the address sanitizer nothing deleted is read.
-TEST(Window, ChildrenActingOnTheTreeAsTheyGoAreDeletedOnce) {
-  using Strings = std::vector<std::string>;
-  struct Case {
-    const char* how;
-    void (*action)(WWindow* parent, ActingOnDeletion* later, WWindow* other, Strings& log);
-    Strings deleted;
-    std::size_t keptByOther;
-  };
-  const Case cases[] = {
-      {"a later sibling deleted",
-       [](WWindow*, ActingOnDeletion* later, WWindow*, Strings&) { delete later; },
-       {"~first", "~later", "~last"},
-       0},
-      {"a later sibling given to another window",
-       [](WWindow*, ActingOnDeletion* later, WWindow* other, Strings&) { other->addChild(later); },
-       {"~first", "~last"},
-       1},
-      {"a window added to the parent",
-       [](WWindow* parent, ActingOnDeletion*, WWindow*, Strings& log) {
-         new ActingOnDeletion(parent, "added", log);
-       },
-       {"~first", "~later", "~last", "~added"},
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
-    Strings log;
-    WWindow other;
-    auto* parent = new WWindow();
-    auto* first = new ActingOnDeletion(parent, "first", log);
-    auto* later = new ActingOnDeletion(parent, "later", log);
-    new ActingOnDeletion(parent, "last", log);
-    const auto action = c.action;
-    first->action = [parent, later, &other, &log, action] { action(parent, later, &other, log); };
-    delete parent;
-    EXPECT_EQ(log, c.deleted);
-    ASSERT_EQ(other.children().size(), c.keptByOther);
-    if (c.keptByOther > 0) {
-      EXPECT_EQ(other.children()[0]->parent(), &other);
-    }
-  }
-}
-
 // Notes its ticks of either kind by name, its parent's size hooks as
 // "name sizing" and "name resized" and its deletion as "~name"; its next
-// tick or size hook may run an action on the tree.
+// tick or size hook may run an action on the tree, and so may its
+// deletion.
 class ActingWindow : public WWindow {
  public:
   ActingWindow(WWindow* parent, std::string name, std::vector<std::string>& log)
       : WWindow(parent), name_(std::move(name)), log_(log) {}
-  ~ActingWindow() override { log_.push_back("~" + name_); }
+  ~ActingWindow() override {
+    log_.push_back("~" + name_);
+    if (onDeletion) onDeletion();
+  }
   void onTick() override { act(name_); }
   void onModalTick() override { act(name_); }
   void onParentSizing(Point) override { act(name_ + " sizing"); }
   void onParentResized(Point) override { act(name_ + " resized"); }
   std::function<void()> action;
+  std::function<void()> onDeletion;
 
  private:
   void act(std::string note) {
@@ -159,6 +101,51 @@ class ActingWindow : public WWindow {
   std::string name_;
   std::vector<std::string>& log_;
 };
+
+// A child's own destruction may delete a later sibling, give it to another
+// window or add a window to the parent that is going. Each child is deleted
+// once, one given away is left to its new parent, and one added on the way
+// goes with the rest; under the address sanitizer nothing deleted is read.
+TEST(Window, ChildrenActingOnTheTreeAsTheyGoAreDeletedOnce) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* how;
+    void (*action)(WWindow* parent, ActingWindow* later, WWindow* other, Strings& log);
+    Strings deleted;
+    std::size_t keptByOther;
+  };
+  const Case cases[] = {
+      {"a later sibling deleted",
+       [](WWindow*, ActingWindow* later, WWindow*, Strings&) { delete later; },
+       {"~first", "~later", "~last"},
+       0},
+      {"a later sibling given to another window",
+       [](WWindow*, ActingWindow* later, WWindow* other, Strings&) { other->addChild(later); },
+       {"~first", "~last"},
+       1},
+      {"a window added to the parent",
+       [](WWindow* parent, ActingWindow*, WWindow*, Strings& log) { new ActingWindow(parent, "added", log); },
+       {"~first", "~later", "~last", "~added"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Strings log;
+    WWindow other;
+    auto* parent = new WWindow();
+    auto* first = new ActingWindow(parent, "first", log);
+    auto* later = new ActingWindow(parent, "later", log);
+    new ActingWindow(parent, "last", log);
+    const auto action = c.action;
+    first->onDeletion = [parent, later, &other, &log, action] { action(parent, later, &other, log); };
+    delete parent;
+    EXPECT_EQ(log, c.deleted);
+    ASSERT_EQ(other.children().size(), c.keptByOther);
+    if (c.keptByOther > 0) {
+      EXPECT_EQ(other.children()[0]->parent(), &other);
+    }
+  }
+}
 
 // A tick may delete, add or move windows anywhere in the tree, the ticking
 // window and its ancestors included. The walk goes on in the order it
