@@ -33,6 +33,21 @@ Deathtrap& makeDeathtrap(std::int32_t damage, bool repeat) {
 
 std::size_t hitsOf(const BlastDummy& dummy) { return dummy.taken.size(); }
 
+// The trap read back from its entity file in its place: the trap goes, and
+// the copy covers the ground it covered. Null when the read gives no death
+// trap (the trap stays then).
+Deathtrap* readBackInItsPlace(ActorWorld& w, Deathtrap& trap) {
+  EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
+  auto* copy = dynamic_cast<Deathtrap*>(read.get());
+  if (copy == nullptr) return nullptr;
+  const MapBox ground = trap.box;
+  trap.destroy();
+  w.world().drainRemovalQueue();
+  copy->box = ground;
+  copy->updateMapPosition();
+  return copy;
+}
+
 TEST(DeathtrapTest, SwitchedOnItDamagesEverythingOnItOnce) {
   ActorWorld w;
   Deathtrap& trap = makeDeathtrap(17, false);
@@ -152,17 +167,12 @@ TEST(DeathtrapTest, ARecordOfTimesThatAreNoNumbersKeepsRepeating) {
   trap.nextActivateTime = std::numeric_limits<float>::quiet_NaN();
   trap.scriptState = true;
   ReportCapture warnings;
-  EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
-  auto* copy = dynamic_cast<Deathtrap*>(read.get());
+  Deathtrap* copy = readBackInItsPlace(w, trap);
   ASSERT_NE(copy, nullptr);
   copy->postLoad();
   EXPECT_EQ(copy->repeatInterval, 3.0f);
   EXPECT_EQ(copy->nextActivateTime, 0.0f);
   EXPECT_FALSE(warnings.texts().empty());
-  trap.destroy();
-  w.world().drainRemovalQueue();
-  copy->box = MapBox{0, 0, 0, 12, 4, 8};
-  copy->updateMapPosition();
 
   BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
   for (const std::int64_t time : {std::int64_t{1000}, std::int64_t{3999}, std::int64_t{4001}}) {
@@ -199,14 +209,9 @@ TEST(DeathtrapTest, ANextPassFurtherAheadThanOneIntervalComesOneIntervalAhead) {
     trap.repeatInterval = 1.5f;
     trap.scriptState = true;
     trap.nextActivateTime = c.stored;
-    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
-    auto* copy = dynamic_cast<Deathtrap*>(read.get());
+    Deathtrap* copy = readBackInItsPlace(w, trap);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->nextActivateTime, c.read);
-    trap.destroy();
-    w.world().drainRemovalQueue();
-    copy->box = MapBox{0, 0, 0, 12, 4, 8};
-    copy->updateMapPosition();
     BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
     w.world().gameTime = clock + 1501;
     copy->think();
@@ -225,14 +230,9 @@ TEST(DeathtrapTest, ADamageBelowZeroHurtsNoOneAndHealsNoOne) {
     SCOPED_TRACE(c.damage);
     ActorWorld w;
     Deathtrap& trap = makeDeathtrap(c.damage, false);
-    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
-    auto* copy = dynamic_cast<Deathtrap*>(read.get());
+    Deathtrap* copy = readBackInItsPlace(w, trap);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->damage, c.damage);
-    trap.destroy();
-    w.world().drainRemovalQueue();
-    copy->box = MapBox{0, 0, 0, 12, 4, 8};
-    copy->updateMapPosition();
     BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
     copy->setActivated(true);
     ASSERT_EQ(hitsOf(victim), 1u);
