@@ -52,8 +52,9 @@ inline bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite
 
 inline float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// Divides by the length; only an exactly zero length gives (0, 0, 0), so
-// very short vectors still come out with unit length.
+// Divides by the length; only a length that comes out exactly zero gives
+// (0, 0, 0), so short vectors still come out with unit length. Below about
+// 1e-19 the squared length underflows to zero and the vector counts as zero.
 inline Vec3 normalised(const Vec3& v) {
   float len = length(v);
   if (len == 0.0f) return {};
