@@ -27,6 +27,10 @@ void floorUnder(MapScene& scene, const MapBox& w = walker) {
   scene.place(MapBox{w.x0 - 1, w.y0 - 1, w.z0 - 1, w.x1 + 1, w.y0, w.z1 + 1});
 }
 
+// Ground at the walker's feet over the whole of the scene's 2 x 2 regions,
+// and nothing past their edges.
+void floorOverTheMap(MapScene& scene) { scene.place(MapBox{0, walker.y0 - 1, 0, 512, walker.y0, 512}); }
+
 SceneEntity& doorIn31(MapScene& scene, bool locked) {
   SceneEntity& door = scene.add(cellBox(walker, 1, 0, 0));
   door.door = true;
@@ -176,6 +180,24 @@ const DirCase dirCases[] = {
      false,
      {6, 7, 18, 22, 30, 31},
      1},
+    {"at the map's near corner: no step off the map",
+     floorOverTheMap,
+     false,
+     false,
+     false,
+     {20, 31, 32},
+     0,
+     MapBox{0, 10, 0, 1, 11, 1}},
+    {"at the map's far corner: no step off the map",
+     floorOverTheMap,
+     false,
+     false,
+     false,
+     {6, 7, 18},
+     0,
+     MapBox{511, 10, 511, 512, 11, 512}},
+    {"where four regions meet: every step", floorOverTheMap, false, false, false, levelRing, 0,
+     MapBox{255, 10, 255, 256, 11, 256}},
     {"shut in on every side: none",
      [](MapScene& s) {
        s.place(MapBox{99, 8, 99, 102, 13, 102});
