@@ -57,6 +57,10 @@ void Actor::regenerateActionPoints(float step) {
   } else if (unconsciousTime == -1.0f) {
     // Out until somebody wakes it.
     return;
+  } else if (unconscious != 0) {
+    // Knocked out for no time at all: it has run out already.
+    unconscious = 0;
+    unconsciousTime = 0.0f;
   }
   if (pendingTarget.isValid() && skillBank > 0.0f) {
     skillBank -= maximum * step;
@@ -74,7 +78,9 @@ void Actor::resetActionPoints(bool fill) {
     status.actionPoints = 0.0f;
     return;
   }
-  if (turnBased() && unconsciousTime > 0.0f) {
+  // Knocked out for no time (a blow that did no damage) is as a time that
+  // has run down: the whole turn is left over, and the actor wakes.
+  if (turnBased() && (unconsciousTime > 0.0f || (unconscious != 0 && unconsciousTime == 0.0f))) {
     // A turn's points go into sleeping it off; what is left over wakes.
     unconsciousTime -= maximum;
     if (unconsciousTime <= 0.0f) {

@@ -136,6 +136,39 @@ TEST_F(ActionPoints, UnconsciousnessIsCountedDownByRefillsAndTurns) {
 
 // A maximum below nothing (a character whose agility no cap held, from an
 // entity file) fills a turn with no points rather than fewer than none, as
+
+// A knock-out that lasts no time (a blow whose damage friendly fire or a
+// perk took to nothing) has run out at once: the next refill, or the next
+// turn's start, wakes the actor, as one whose time has just run down.
+TEST_F(ActionPoints, AKnockOutOfNoTimeEndsAtTheNextRefillOrTurn) {
+  const struct {
+    const char* what;
+    std::int32_t turnMode;
+    float pointsAfter;
+  } cases[] = {
+      {"real time: the refill wakes and goes on", 0, 3.0f},
+      {"a turn's start: the whole turn is left over", 2, 10.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkerWorld each;
+    Actor& a = each.walker(onFloor(10, 10));
+    holdTurnMode(each.world(), c.turnMode);
+    a.status.actionPoints = 0.0f;
+    a.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, true, true);
+    ASSERT_EQ(a.unconscious, 1);
+    ASSERT_EQ(a.unconsciousTime, 0.0f);
+    if (c.turnMode == 0) {
+      a.regenerateActionPoints(0.3f);
+    } else {
+      a.resetActionPoints(true);
+    }
+    EXPECT_EQ(a.unconscious, 0);
+    EXPECT_EQ(a.unconsciousTime, 0.0f);
+    EXPECT_FLOAT_EQ(a.status.actionPoints, c.pointsAfter);
+    EXPECT_TRUE(a.spendActionPoints("pickup", EntityHandle()));
+  }
+}
 // the refill and the refund already do.
 TEST_F(ActionPoints, AMaximumBelowNothingFillsNoPointsBelowZero) {
   Actor& a = w.walker(onFloor(10, 10));
