@@ -148,7 +148,10 @@ class Actor : public Entity {
   // The brain is an AI.
   bool isAIControlled() override;
   bool isSleeping() override;
-  bool isUnconscious() override { return unconscious != 0; }
+  // Death ends being out cold: the flag a knock-out set stays on a body
+  // killed while out, or by the blow that knocked it out, which is no
+  // longer unconscious to its squad's count or to anyone else.
+  bool isUnconscious() override { return unconscious != 0 && isAlive(); }
   // Asleep or unconscious: it cannot get up.
   bool isIncapacitated();
   // Knocked out, for a time or until woken: it pays for no action.

@@ -19,6 +19,7 @@
 #include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/weapon_rounds.h"
 
 namespace critical_test {
@@ -244,6 +245,49 @@ TEST(KnockOut, TwentyFiveSecondsOrUntilWokenAndBoneHeadResists) {
     const ActionResult result = actor.knockOut(0, c.forced, false);
     EXPECT_EQ(result.flags, c.resisted ? ActionResult::DoesNothing : 0);
     EXPECT_EQ(actor.unconscious, c.resisted ? 0 : 1);
+  }
+}
+
+// Death ends being out cold: an actor knocked out and then killed (shot
+// where it lay, or by a script), or killed by the blow whose knock-out
+// critical put it out first, is a corpse and no more unconscious, to a
+// trigger's count of its squad as to itself.
+TEST(KnockOut, ACorpseIsNotUnconscious) {
+  const struct {
+    const char* what;
+    void (*knockOutAndKill)(TestActor&);
+  } cases[] = {
+      {"out cold, then shot",
+       [](TestActor& a) {
+         a.knockOut(0, true, false);
+         a.onAttacked(EntityHandle(), 1, 100, 0, "normal", nullptr);
+       }},
+      {"out until woken, then killed by a script",
+       [](TestActor& a) {
+         a.knockOut(0, true, true);
+         a.kill(String());
+       }},
+      {"killed by the blow that knocked it out",
+       [](TestActor& a) {
+         CombatMessage blow;
+         blow.target = a.handle;
+         blow.damage = 100;
+         blow.shots = 1;
+         blow.critical.hitFlags = CriticalResult::Knockout;
+         a.takeDamage(blow);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Player& side = *w.world().getPlayer(actor.playerIndex);
+    side.squad = {actor.handle};
+    c.knockOutAndKill(actor);
+    ASSERT_FALSE(actor.isAlive());
+    EXPECT_FALSE(actor.isUnconscious());
+    EXPECT_EQ(actor.quantity(QuantityType("Unconcious", ""), anywhereZone()), 0);
+    EXPECT_EQ(side.quantity("Unconcious", "", anywhereZone()), 0);
   }
 }
 
