@@ -51,6 +51,11 @@ bool AttributeSet::addExperience(std::int32_t amount, bool applyBonus) {
   if (gained <= 0) return false;
   // Held to 32 bits: a total at the top stays there.
   experience = clampToInt32(__int128{experience} + gained);
+  // The layers built on the base carry its experience, and a gain within a
+  // level rebuilds none of them: the character everyone reads (the kill
+  // reward, a level gained by script) would lag until the next level.
+  adjusted.traits[Traits::experience] = experience;
+  effective.traits[Traits::experience] = experience;
   const std::int32_t newLevel = levelForExperience(experience);
   if (newLevel == oldLevel) return false;
 

@@ -135,6 +135,9 @@ TEST(AttributeSet, ExperienceBonusAndTheThirtyTwoBitCeiling) {
     set.effective.perks[Perks::swiftLearner] = c.rank;
     set.addExperience(c.amount, c.applyBonus);
     EXPECT_EQ(set.base.traits[Traits::experience], c.added);
+    // With or without a new level, the layers built on the base carry it.
+    EXPECT_EQ(set.adjusted.traits[Traits::experience], c.added);
+    EXPECT_EQ(set.effective.traits[Traits::experience], c.added);
   }
   // Held at the top instead of wrapping round.
   AttributeSet set = character("KEZ");

@@ -178,6 +178,20 @@ TEST_F(Experience, TheLearningBonusCountsForExperienceGivenButNotForALevelGained
   }
 }
 
+TEST_F(Experience, ExperienceWithinALevelIsWhatTheCharacterShows) {
+  TestActor& actor = character();
+  actor.attached = EntityHandle();
+  // 500 of the 1000 that level 2 needs: no level, but the character the
+  // rest of the game reads has them.
+  EXPECT_FALSE(actor.addExperience(500));
+  EXPECT_EQ(actor.getAttributes().traits[Traits::experience], 500);
+  // A level gained from there adds the 500 missing, not a whole step.
+  actor.gainLevel();
+  EXPECT_EQ(experience(actor), 1000);
+  EXPECT_EQ(actor.getExperienceLevel(), 2);
+  EXPECT_EQ(actor.getAttributes().traits[Traits::experience], 1000);
+}
+
 TEST_F(Experience, AnEntityFileOfLevelThreeRaisesTheCharacterOnceAtFullHitPoints) {
   auto& made = *static_cast<Actor*>(Actor::classType.create(true));
   made.itemType = "KEZ";
