@@ -138,7 +138,11 @@ void WWindow::endModalRuns() {
 void WWindow::doClose(std::int32_t code) {
   closeCode = code;
   endModalRuns();
+  // onClose may delete the window, or an ancestor and the window with it:
+  // the close is over then, and nothing of the window is read.
+  Walk walk(this);
   onClose();
+  if (walk.windowDeleted) return;
   if (parent_ != nullptr) parent_->removeChild(this);
   closed_ = true;
 }

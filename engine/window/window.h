@@ -73,6 +73,7 @@ class WWindow : public EventHandler {
   // modal runs of the window and of every window below it, calls onClose,
   // leaves the parent and marks the window closed. The window is not
   // deleted here: its holder, or the manager it was run by, deletes it.
+  // An onClose that deletes the window (or an ancestor) ends the close.
   virtual void doClose(std::int32_t code);
   // Set once the window has been closed.
   bool isClosed() const { return closed_; }

@@ -71,9 +71,9 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
 }
 
 // Notes its ticks of either kind by name, its parent's size hooks as
-// "name sizing" and "name resized" and its deletion as "~name"; its next
-// tick or size hook may run an action on the tree, and so may its
-// deletion.
+// "name sizing" and "name resized", its close as "name close" and its
+// deletion as "~name"; its next tick, size hook or close may run an action
+// on the tree, and so may its deletion.
 class ActingWindow : public WWindow {
  public:
   ActingWindow(WWindow* parent, std::string name, std::vector<std::string>& log)
@@ -86,6 +86,7 @@ class ActingWindow : public WWindow {
   void onModalTick() override { act(name_); }
   void onParentSizing(Point) override { act(name_ + " sizing"); }
   void onParentResized(Point) override { act(name_ + " resized"); }
+  void onClose() override { act(name_ + " close"); }
   std::function<void()> action;
   std::function<void()> onDeletion;
 
@@ -220,7 +221,7 @@ TEST(Window, TicksThatDeleteOrAddWindowsLeaveTheWalkSound) {
          t.b->doClose(WWindow::closeCancel);
          delete t.b;
        },
-       {"root", "a", "~b", "~b1", "~b2", "c"},
+       {"root", "a", "b close", "~b", "~b1", "~b2", "c"},
        {"root", "a", "c"}},
   };
   for (const Case& c : cases) {
@@ -293,7 +294,7 @@ TEST(Window, SizeHooksThatDeleteWindowsLeaveTheResizeSound) {
       {"a later sibling closed",
        &Tree::a,
        [](Tree& t) { t.c->doClose(WWindow::closeCancel); },
-       {"a sizing", "a resized", "b sizing", "b resized"},
+       {"a sizing", "c close", "a resized", "b sizing", "b resized"},
        &Tree::c},
       {"the sized child deleted",
        &Tree::b,
@@ -388,6 +389,77 @@ TEST(Window, CloseCodesAndTheClosingOfASubtree) {
   // Without a manager nothing runs modally: the code it has comes back.
   EXPECT_EQ(dialog->runModal(), 16);
   delete dialog;
+}
+
+// A close hook may delete the closing window, alone or with its parent, or
+// a window beside it. The close ends with the window's deletion: under the
+// address sanitizer it reads nothing of it afterwards. A window that
+// outlives its hook leaves its parent and is closed as always.
+TEST(Window, ACloseHookThatDeletesWindowsEndsTheCloseSound) {
+  struct Tree {
+    WWindow* root;
+    ActingWindow* screen;
+    ActingWindow* dialog;
+    ActingWindow* sibling;
+  };
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* how;
+    void (*action)(Tree& tree);
+    Strings log;
+    bool dialogLives;
+  };
+  const Case cases[] = {
+      {"the closing window deleted",
+       [](Tree& t) {
+         delete t.dialog;
+         t.dialog = nullptr;
+       },
+       {"dialog close", "~dialog"},
+       false},
+      {"its parent deleted",
+       [](Tree& t) {
+         delete t.screen;
+         t.screen = nullptr;
+         t.dialog = nullptr;
+         t.sibling = nullptr;
+       },
+       {"dialog close", "~screen", "~dialog", "~sibling"},
+       false},
+      {"a sibling deleted",
+       [](Tree& t) {
+         delete t.sibling;
+         t.sibling = nullptr;
+       },
+       {"dialog close", "~sibling"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Strings log;
+    Tree tree{};
+    tree.root = new WWindow(nullptr);
+    tree.screen = new ActingWindow(tree.root, "screen", log);
+    tree.dialog = new ActingWindow(tree.screen, "dialog", log);
+    tree.sibling = new ActingWindow(tree.screen, "sibling", log);
+    const auto action = c.action;
+    tree.dialog->action = [&tree, action] { action(tree); };
+    tree.dialog->close(WWindow::closeOk);
+    EXPECT_EQ(log, c.log);
+    ASSERT_EQ(tree.dialog != nullptr, c.dialogLives);
+    if (tree.screen != nullptr) {
+      const std::vector<WWindow*> left =
+          tree.sibling != nullptr ? std::vector<WWindow*>{tree.sibling} : std::vector<WWindow*>{};
+      EXPECT_EQ(tree.screen->children(), left);
+    }
+    if (tree.dialog != nullptr) {
+      EXPECT_TRUE(tree.dialog->isClosed());
+      EXPECT_EQ(tree.dialog->parent(), nullptr);
+      EXPECT_EQ(tree.dialog->closeCode, WWindow::closeOk);
+      delete tree.dialog;
+    }
+    delete tree.root;
+  }
 }
 
 // A main loop that counts its frames and ticks the windows; a bound ends a
