@@ -69,8 +69,12 @@ void Overlay::startOverlay(const String& sprite, const String& sequence, const M
   orientation = turned;
   Entity* owner = attached.get();
   if (owner != nullptr && owner->nullFlag == 0) position = owner->position;
+  // Named before the sprite is set: when the overlay's own "default" opens
+  // an overlay, the name given is the overlay's own sequence name, which
+  // setting the sprite changes.
+  const String shown = sequence + sequenceSuffix;
   setSprite(sprite);
-  if (!startDefaultSequence(sequence + sequenceSuffix)) {
+  if (!startDefaultSequence(shown)) {
     // No such sequence: nothing to show, and nothing to report.
     onSequenceEnd();
     return;

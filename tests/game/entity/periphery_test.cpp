@@ -62,8 +62,29 @@ std::string leafSpriteBytes() {
   return map_data::spriteFileBytes(leaf);
 }
 
+// A flare opens its overlay at the first step of its "default" loop, as
+// setting its sprite (on a read too) starts it.
+std::string flareSpriteBytes() {
+  Sprite flare("sprites/flare.spr");
+  flare.sizeX = 1;
+  flare.sizeY = 1;
+  flare.sizeZ = 1;
+  flare.animations = {walker_test::animation(3)};
+  constexpr std::int16_t overlay = -6;
+  constexpr std::int16_t loop = -4;
+  flare.infos = {
+      walker_test::record("default", 0, {overlay, 0, 1, 2, loop}),
+      walker_test::record("defaultOverlay", 0, {0, 1, 2}),
+      walker_test::record("burnOverlay", 0, {0, 1, 2}),
+  };
+  return map_data::spriteFileBytes(flare);
+}
+
 struct DecorWorld {
-  DecorWorld() { w.tree.write("sprites/leaf.spr", leafSpriteBytes()); }
+  DecorWorld() {
+    w.tree.write("sprites/leaf.spr", leafSpriteBytes());
+    w.tree.write("sprites/flare.spr", flareSpriteBytes());
+  }
   World& world() { return w.world(); }
   template <typename T>
   T& make(const Vec3& at = Vec3{2.0f, 0.25f, 2.0f}) {
@@ -699,6 +720,34 @@ TEST(Overlay, GoesWithTheEntityItCovers) {
   // stood.
   carrier.destroy();
   EXPECT_EQ(overlay->destroying, 1);
+}
+
+TEST(Overlay, AnOverlayOfASpriteWhoseDefaultOpensAnOverlayPlaysItsSequence) {
+  // The overlay sets its entity's sprite, whose "default" opens an overlay
+  // on the overlay itself at once. The overlay still plays the sequence it
+  // was opened for, where it went at once, so that no overlay of such a
+  // sprite ever showed.
+  DecorWorld d;
+  auto& flare = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+  flare.setSprite("sprites/flare.spr");
+  struct Case {
+    const char* how;
+    const char* sequence;  // opened by the test; none: by the flare's sprite
+    const char* shown;
+  };
+  const Case cases[] = {{"opened by the flare's default", nullptr, "defaultOverlay"},
+                        {"opened for another sequence", "burn", "burnOverlay"},
+                        {"opened for its default", "default", "defaultOverlay"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.sequence != nullptr) flare.startOverlay("sprites/flare.spr", c.sequence, Matrix3{});
+    ASSERT_TRUE(flare.overlay.isValid());
+    auto* overlay = dynamic_cast<Overlay*>(flare.overlay.get());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->destroying, 0);
+    EXPECT_TRUE(overlay->isOverlayActive());
+    EXPECT_STREQ(overlay->sequenceName.text(), c.shown);
+  }
 }
 
 namespace {
