@@ -56,8 +56,16 @@ void Overlay::postLoad() {
   // to the entity is: the entity owns it again, so that its next overlay
   // replaces this one and it goes with the entity.
   Entity* owner = attached.get();
-  if (isCurrent && owner != nullptr && owner->nullFlag == 0 && !owner->overlay.isValid())
+  if (!isCurrent || owner == nullptr || owner->nullFlag != 0) return;
+  if (!owner->overlay.isValid()) {
     owner->overlay = handle;
+    return;
+  }
+  // The read restarted the entity's sequence, which opened a fresh overlay
+  // at once: that one replaces this one, as an overlay opened later does,
+  // rather than leaving this one over the entity with no one owning it.
+  const Entity* shown = owner->overlay.get();
+  if (shown != this && shown->destroying == 0) onSequenceEnd();
 }
 
 void Overlay::onSequenceEnd() {

@@ -807,6 +807,52 @@ TEST(Overlay, ReadBackInTheMiddleOfItsPlayItShowsItsOwnSequenceAndGoes) {
   EXPECT_EQ(shown->destroying, 1);
 }
 
+TEST(Overlay, ReadBackBesideTheOverlayItsEntityOpensAgainItGoes) {
+  // The read sets the flare's sprite again, whose "default" opens a fresh
+  // overlay at once: the stored one, of its earlier play, is no longer
+  // its entity's and goes, where it stayed over the flare owned by nobody.
+  struct Case {
+    const char* how;
+    const char* sequence;  // the overlay shown when saved
+    bool entityFile;       // else a saved game's entity table
+  };
+  const Case cases[] = {{"another sequence's overlay, saved game", "burn", false},
+                        {"its default's overlay, saved game", "default", false},
+                        {"another sequence's overlay, entity file", "burn", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::string bytes;
+    {
+      DecorWorld d;
+      auto& flare = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+      flare.setSprite("sprites/flare.spr");
+      flare.startOverlay("sprites/flare.spr", c.sequence, Matrix3{});
+      ASSERT_TRUE(flare.overlay.isValid());
+      ASSERT_EQ(flare.overlay.get()->destroying, 0);
+      bytes =
+          c.entityFile ? entity_test::entityFileBytes(flare.handle) : entity_test::entitiesSection(d.world());
+    }
+    DecorWorld d;
+    World& world = d.world();
+    if (c.entityFile) {
+      ASSERT_TRUE(entity_test::readEntityFileBytes(bytes).isValid());
+    } else {
+      ASSERT_TRUE(entity_test::readEntitiesSection(world, bytes));
+      world.postLoadEntities();
+    }
+    Scenary* flare = firstLive<Scenary>(world);
+    ASSERT_NE(flare, nullptr);
+    std::vector<Entity*> shown;
+    for (std::uint16_t i = 1; i < world.entities.size(); ++i)
+      if (auto* o = dynamic_cast<Overlay*>(world.entities[i].entity); o != nullptr && o->destroying == 0)
+        shown.push_back(o);
+    EXPECT_EQ(shown.size(), 1u);
+    if (shown.size() != 1u) continue;
+    EXPECT_EQ(flare->overlay, shown[0]->handle);
+    EXPECT_STREQ(shown[0]->sequenceName.text(), "defaultOverlay");
+  }
+}
+
 namespace {
 
 // The movers of the spawner that are still on their way.
