@@ -41,6 +41,8 @@ class WWindow::Walk {
   }
 
   bool windowDeleted = false;
+  // The window's close code when it was deleted.
+  std::int32_t closeCode = 0;
 
  private:
   WWindow* window_;
@@ -49,7 +51,10 @@ class WWindow::Walk {
 };
 
 WWindow::~WWindow() {
-  for (Walk* walk = walks_; walk != nullptr; walk = walk->outer_) walk->windowDeleted = true;
+  for (Walk* walk = walks_; walk != nullptr; walk = walk->outer_) {
+    walk->windowDeleted = true;
+    walk->closeCode = closeCode;
+  }
   if (modalLoops_ > 0 && manager != nullptr) manager->forgetWindow(this);
   if (parent_ != nullptr) parent_->removeChild(this);
   // Each child leaves the list and forgets this window before it goes, so
@@ -118,7 +123,13 @@ std::int32_t WWindow::runModal() {
   // A closed window has left the tree and nothing closes it again: its loop
   // would run until the application quits.
   if (manager == nullptr || closed_) return closeCode;
-  onModalStart();
+  // The start hook may close the window, or delete it: then it has no run,
+  // and answers the code it had.
+  {
+    Walk walk(this);
+    onModalStart();
+    if (walk.windowDeleted) return walk.closeCode;
+  }
   if (closed_) return closeCode;
   // The window may be deleted during its run: the manager keeps its code.
   return manager->runModalLoop(*this);

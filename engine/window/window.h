@@ -63,8 +63,8 @@ class WWindow : public EventHandler {
   // Runs the window in its manager's modal loop until it closes; returns
   // the close code. A window without a manager cannot run, nor can one
   // that is closed (before the run, or by onModalStart): the code it has
-  // is returned at once. A window deleted during its run answers the code
-  // it had then.
+  // is returned at once. A window deleted during its run, or by its
+  // onModalStart, answers the code it had then.
   virtual std::int32_t runModal();
   virtual bool canClose() { return true; }
   // doClose, when canClose agrees.

@@ -519,6 +519,38 @@ TEST(Window, AWindowClosedBeforeItsRunAnswersAtOnce) {
   }
 }
 
+// A start hook that deletes its window, closed first or not, leaves no run:
+// runModal answers the code the window had, and under the address
+// sanitizer reads nothing of it.
+TEST(Window, AWindowDeletedByItsStartHookAnswersAtOnce) {
+  class DeletedAtStart : public WWindow {
+   public:
+    DeletedAtStart(WWindow* parent, bool closing) : WWindow(parent), closing_(closing) {}
+    void onModalStart() override {
+      if (closing_) close(closeOk);
+      delete this;
+    }
+
+   private:
+    bool closing_;
+  };
+  struct Case {
+    const char* how;
+    bool closing;
+    std::int32_t code;
+  };
+  const Case cases[] = {{"deleted", false, 0}, {"closed, then deleted", true, WWindow::closeOk}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ModalRig rig;
+    WWindow* dialog = new DeletedAtStart(&rig.root, c.closing);
+    EXPECT_EQ(dialog->runModal(), c.code);
+    EXPECT_EQ(rig.loop.frames, 0);
+    EXPECT_TRUE(rig.root.children().empty());
+    EXPECT_EQ(rig.manager.modalWindow(), nullptr);
+  }
+}
+
 // Runs the step set for each of its ticks, counted from 1.
 class ScriptWindow : public WWindow {
  public:
