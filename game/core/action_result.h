@@ -34,8 +34,8 @@ struct ActionResult {
   String key;
   // The acting entity, set when the result is reported; fills "<user>".
   EntityHandle user;
-  // Experience granted when the result is reported; also the "<amount>"
-  // while amount is negative.
+  // Experience granted when the result is reported; the "<amount>" of the
+  // line that tells it, and of the other lines while amount is negative.
   std::int32_t experience = 0;
 
   // An action that did what it was asked.

@@ -66,7 +66,9 @@ void ReasonMessage::compose(std::vector<String>& lines) {
   if (result->experience > 0 && theWorld != nullptr && !theWorld->multiplayer) {
     const String gained = language.reasonTable.Find("log_userGainExperience");
     if (!gained.isEmpty()) {
-      const String line = localise(gained);
+      // Its "<amount>" is the experience, also when the result counts
+      // something else (the hit points a heal gave).
+      const String line = localise(gained, result->experience);
       if (!line.isEmpty()) subject.postMessage(line, 1, 0, combatTextColour);
     }
     subject.addExperience(result->experience);
@@ -74,15 +76,16 @@ void ReasonMessage::compose(std::vector<String>& lines) {
 }
 
 String ReasonMessage::localise(const String& source) {
+  return localise(source, result->amount >= 0 ? result->amount : result->experience);
+}
+
+String ReasonMessage::localise(const String& source, std::int32_t amount) {
   String text = source;
   if (result->thing.isValid())
     replaceToken(text, "<thing>", nameOf(*result->thing.get(), "No localised name found."));
   if (result->user.isValid())
     replaceToken(text, "<user>", nameOf(*result->user.get(), "No localised name set."));
-  if (result->amount >= 0)
-    replaceToken(text, "<amount>", reasonDecimal(result->amount));
-  else if (result->experience >= 0)
-    replaceToken(text, "<amount>", reasonDecimal(result->experience));
+  if (amount >= 0) replaceToken(text, "<amount>", reasonDecimal(amount));
   if (result->location > 0)
     replaceToken(text, "<location_string>", combatLocationText(result->thing, result->location));
   replaceSexTokens(result->thing, EntityHandle(), text);

@@ -6,6 +6,7 @@
 // the experience the action earned. Only for entities a human player owns:
 // the results of any other entity are dropped silently.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/string/string.h"
@@ -23,6 +24,9 @@ class ReasonMessage : public Messages {
   // The text with its tokens filled in; "" (after a report) when a token
   // is left.
   String localise(const String& text);
+  // localise, with "<amount>" filled by amount (left as it is when
+  // negative).
+  String localise(const String& text, std::int32_t amount);
 
   EntityHandle entity;
   ActionResult* result;

@@ -104,6 +104,21 @@ TEST(ReasonMessage, ExperienceIsToldAndGrantedOutsideNetworkGames) {
   EXPECT_EQ(r.hero.experience, 0);
 }
 
+// A result that counts something else (the hit points a heal gave) tells
+// that number in its own line, and the experience in the experience line.
+TEST(ReasonMessage, TheExperienceLineTellsTheExperience) {
+  Reasons r;
+  ActionResult heal;
+  heal.key = "trapFound";
+  heal.amount = 12;
+  heal.experience = 30;
+  heal.report(r.hero.handle);
+  std::vector<std::string> lines;
+  for (const auto& line : r.logs()) lines.push_back(line.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Hero finds a trap worth 12.", "Hero gains 30 experience."}));
+  EXPECT_EQ(r.hero.experience, 30);
+}
+
 TEST(ReasonMessage, OnlyAHumanPlayersEntitiesAreTold) {
   for (std::int32_t player : {0, CombatWorld::computer, 9}) {
     SCOPED_TRACE(player);
