@@ -218,7 +218,9 @@ std::int32_t Weapon::activate(EntityHandle user) {
   if (!cached.name.sharesBlockWith(mode.actionCost))
     cached = ModeAction{mode.actionCost, Tables::actionIndex(mode.actionCost)};
   std::int32_t cost = actionCost(cached.index, cached.name, user);
-  if (targeted) {
+  // The switch outlives a change to a mode that cannot call a shot: a shot
+  // that mode fires is not paid as a called one.
+  if (targeted && mode.canCallShot) {
     static const String targetedName = "targeted";
     static const std::int32_t targetedIndex = Tables::actionIndex(targetedName);
     cost = addSaturated(cost, actionCost(targetedIndex, targetedName, user));

@@ -66,7 +66,8 @@ class Weapon : public Collectable {
   // shots (the optional trait "fastShot" forbids them).
   bool isAimedShot(EntityHandle holder) override;
   // The action points the current mode's attack costs the user, plus those
-  // of "targeted" for a called shot; in a disabled mode, those of "reload".
+  // of "targeted" for a called shot the mode allows; in a disabled mode,
+  // those of "reload".
   std::int32_t activate(EntityHandle user) override;
   // The distance of the current mode's range class.
   float getRange() override;

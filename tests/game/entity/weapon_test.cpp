@@ -229,6 +229,31 @@ TEST(Weapon, UseCostIsTheModesActionOrAReloadInADisabledMode) {
   EXPECT_EQ(gun.activate(user.handle), 2);
 }
 
+TEST(Weapon, OnlyAModeThatCallsShotsPaysForTheCalledShot) {
+  // The action-cost table: "Ranged Single" 4, "Ranged Burst" 5, "targeted" 1.
+  ItemWorld w;
+  RulesActor& user = w.actor();
+  Weapon& gun = makeWeapon({true, true});
+  gun.modes[0].actionCost = "Ranged Single";
+  gun.modes[0].canCallShot = true;
+  gun.modes[1].actionCost = "Ranged Burst";
+  ASSERT_TRUE(gun.setTargeted(true));
+  const struct {
+    std::int32_t mode;
+    std::int32_t cost;
+  } cases[] = {
+      {0, 5},  // 4 + 1
+      {1, 5},  // a burst cannot call its shot: the switch stays on, the burst alone is paid
+      {0, 5},  // back in the single mode the switch holds again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    gun.currentMode = c.mode;
+    EXPECT_TRUE(gun.targeted);
+    EXPECT_EQ(gun.activate(user.handle), c.cost);
+  }
+}
+
 TEST(Weapon, UseCostOfAPerkRankPastTheIntRangeStopsAtItsEnd) {
   // "firstAid" costs 10 less 2 for each rank of "stat"; a rank from an
   // entity file may be as large or as small as an int holds. A cost past
