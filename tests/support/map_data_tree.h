@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
@@ -33,6 +34,19 @@ inline std::string tileFileBytes(const Tile& tile, const TileData& data) {
 
 inline std::string spriteFileBytes(const Sprite& sprite) {
   return writtenBytes([&](BOStream& out) { writeSpriteFile(out, sprite); });
+}
+
+// The file of a sprite one unit across every way (a shot, a leaf, a flare),
+// of one animation and the given sequences.
+inline std::string unitSpriteBytes(const char* name, SpriteAnimation* animation,
+                                   std::vector<AnimationInfo> sequences) {
+  Sprite sprite(name);
+  sprite.sizeX = 1;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 1;
+  sprite.animations = {animation};
+  sprite.infos = std::move(sequences);
+  return spriteFileBytes(sprite);
 }
 
 // A tile of the given size bytes and flags.

@@ -519,13 +519,8 @@ namespace {
 
 // A knife's flight: three frames of 0.5 forward each, looping.
 std::string thrownKnifeSpriteBytes() {
-  Sprite knife("sprites/thrownknife.spr");
-  knife.sizeX = 1;
-  knife.sizeY = 1;
-  knife.sizeZ = 1;
-  knife.animations = {sprite_parts::blankAnimation(3, 8, 8, 8)};
-  knife.infos = {sprite_parts::record("default", 0, {0, 1, 2, -4}, 0.5f)};
-  return map_data::spriteFileBytes(knife);
+  return map_data::unitSpriteBytes("sprites/thrownknife.spr", sprite_parts::blankAnimation(3, 8, 8, 8),
+                                   {sprite_parts::record("default", 0, {0, 1, 2, -4}, 0.5f)});
 }
 
 // The duel's gun made a knife thrown at the target, with a flight of its

@@ -63,18 +63,13 @@ constexpr float fxStep = 0.5f;
 
 // The flown sprite loops its default sequence; the impact's plays once.
 std::string fxSpriteBytes(const char* name, bool loops) {
-  Sprite shot(name);
-  shot.sizeX = 1;
-  shot.sizeY = 1;
-  shot.sizeZ = 1;
-  shot.animations = {walker_test::animation(3)};
-  shot.infos = {
-      loops ? walker_test::record("default", 0, {0, 1, 2, -4}, fxStep)
-            : walker_test::record("default", 0, {0, 1, 2}),
-      walker_test::record("floor", 0, {0, 1}),
-      walker_test::record("burstA", 0, {0, 1}),
-  };
-  return map_data::spriteFileBytes(shot);
+  return map_data::unitSpriteBytes(name, walker_test::animation(3),
+                                   {
+                                       loops ? walker_test::record("default", 0, {0, 1, 2, -4}, fxStep)
+                                             : walker_test::record("default", 0, {0, 1, 2}),
+                                       walker_test::record("floor", 0, {0, 1}),
+                                       walker_test::record("burstA", 0, {0, 1}),
+                                   });
 }
 
 struct FxWorld {

@@ -45,39 +45,29 @@ T* firstLive(World& world) {
 constexpr float leafStride = 0.5f;
 
 std::string leafSpriteBytes() {
-  Sprite leaf("sprites/leaf.spr");
-  leaf.sizeX = 1;
-  leaf.sizeY = 1;
-  leaf.sizeZ = 1;
-  leaf.animations = {walker_test::animation(3)};
   constexpr std::int16_t loop = -4;
   AnimationInfo bare = walker_test::record("bare", 0, {0, 1, loop});
   bare.stepValues.clear();
-  leaf.infos = {
-      walker_test::record("default", 0, {0, 1, 2, loop}, leafStride),
-      walker_test::record("still", 0, {0, 1, loop}, 0.0f),
-      bare,
-      walker_test::record("burnOverlay", 0, {0, 1, 2}),
-  };
-  return map_data::spriteFileBytes(leaf);
+  return map_data::unitSpriteBytes("sprites/leaf.spr", walker_test::animation(3),
+                                   {
+                                       walker_test::record("default", 0, {0, 1, 2, loop}, leafStride),
+                                       walker_test::record("still", 0, {0, 1, loop}, 0.0f),
+                                       bare,
+                                       walker_test::record("burnOverlay", 0, {0, 1, 2}),
+                                   });
 }
 
 // A flare opens its overlay at the first step of its "default" loop, as
 // setting its sprite (on a read too) starts it.
 std::string flareSpriteBytes() {
-  Sprite flare("sprites/flare.spr");
-  flare.sizeX = 1;
-  flare.sizeY = 1;
-  flare.sizeZ = 1;
-  flare.animations = {walker_test::animation(3)};
   constexpr std::int16_t overlay = -6;
   constexpr std::int16_t loop = -4;
-  flare.infos = {
-      walker_test::record("default", 0, {overlay, 0, 1, 2, loop}),
-      walker_test::record("defaultOverlay", 0, {0, 1, 2}),
-      walker_test::record("burnOverlay", 0, {0, 1, 2}),
-  };
-  return map_data::spriteFileBytes(flare);
+  return map_data::unitSpriteBytes("sprites/flare.spr", walker_test::animation(3),
+                                   {
+                                       walker_test::record("default", 0, {overlay, 0, 1, 2, loop}),
+                                       walker_test::record("defaultOverlay", 0, {0, 1, 2}),
+                                       walker_test::record("burnOverlay", 0, {0, 1, 2}),
+                                   });
 }
 
 struct DecorWorld {

@@ -34,19 +34,14 @@ class MoverOwner : public Entity {
 };
 
 std::string moverSpriteBytes() {
-  Sprite shot("sprites/shot.spr");
-  shot.sizeX = 1;
-  shot.sizeY = 1;
-  shot.sizeZ = 1;
-  shot.animations = {walker_test::animation(3)};
-  shot.infos = {
-      walker_test::record("default", 0, {0, 1, 2, shotLoop}, shotStep),
-      walker_test::record("boom", 0, {shotSound, 0, 1, 2}),
-      walker_test::record("still", 0, {0, 1, shotLoop}, 0.0f),
-      // Two frames of lead-in, then frames 1 and 2 again and again.
-      walker_test::record("flare", 0, {0, 1, 2, shotJump, 1}),
-  };
-  return map_data::spriteFileBytes(shot);
+  return map_data::unitSpriteBytes("sprites/shot.spr", walker_test::animation(3),
+                                   {
+                                       walker_test::record("default", 0, {0, 1, 2, shotLoop}, shotStep),
+                                       walker_test::record("boom", 0, {shotSound, 0, 1, 2}),
+                                       walker_test::record("still", 0, {0, 1, shotLoop}, 0.0f),
+                                       // Two frames of lead-in, then frames 1 and 2 again and again.
+                                       walker_test::record("flare", 0, {0, 1, 2, shotJump, 1}),
+                                   });
 }
 
 struct MoverWorld {
