@@ -134,9 +134,6 @@ TEST_F(ActionPoints, UnconsciousnessIsCountedDownByRefillsAndTurns) {
   EXPECT_EQ(a.status.actionPoints, 10.0f);
 }
 
-// A maximum below nothing (a character whose agility no cap held, from an
-// entity file) fills a turn with no points rather than fewer than none, as
-
 // A knock-out that lasts no time (a blow whose damage friendly fire or a
 // perk took to nothing) has run out at once: the next refill, or the next
 // turn's start, wakes the actor, as one whose time has just run down.
@@ -169,6 +166,9 @@ TEST_F(ActionPoints, AKnockOutOfNoTimeEndsAtTheNextRefillOrTurn) {
     EXPECT_TRUE(a.spendActionPoints("pickup", EntityHandle()));
   }
 }
+
+// A maximum below nothing (a character whose agility no cap held, from an
+// entity file) fills a turn with no points rather than fewer than none, as
 // the refill and the refund already do.
 TEST_F(ActionPoints, AMaximumBelowNothingFillsNoPointsBelowZero) {
   Actor& a = w.walker(onFloor(10, 10));
