@@ -44,6 +44,7 @@ bool fitsBase(int c, int base) {
 struct Converted {
   std::int64_t value;
   bool overflow;
+  bool negative = false;
 };
 
 std::uint64_t magnitudeOf(const char* text, int base, bool& negative) {
@@ -75,7 +76,7 @@ Converted toUnsigned32(const char* text, int base) {
   if (magnitude > 0xFFFFFFFFull) return {0xFFFFFFFFll, true};
   std::uint32_t value = static_cast<std::uint32_t>(magnitude);
   if (negative) value = 0u - value;
-  return {static_cast<std::int64_t>(value), false};
+  return {static_cast<std::int64_t>(value), false, negative};
 }
 
 }  // namespace
@@ -299,9 +300,10 @@ bool TIStream::readInteger(std::int64_t& value, Width width, bool failOnOverflow
       }
       break;
     case Width::uint16: {
-      // A negative text of magnitude up to 32768 wraps into the top half.
+      // A negative text of magnitude up to 32768 wraps into the top half;
+      // a positive one with the same bits is out of range all the same.
       const std::uint32_t wrapped = static_cast<std::uint32_t>(value);
-      if (converted.overflow || (wrapped > 0xFFFFu && wrapped < 0xFFFF8000u)) {
+      if (converted.overflow || (wrapped > 0xFFFFu && (!converted.negative || wrapped < 0xFFFF8000u))) {
         value = 0xFFFF;
         state_ |= fail;
       } else {

@@ -127,6 +127,11 @@ TEST(TIStreamIntegers, Table) {
       {"-32768", IntType::UShort, 0, 7, 32768, 0, ""},
       {"-32769", IntType::UShort, 0, 7, 65535, kFail, ""},
       {"99999999999", IntType::UShort, 0, 7, 65535, kFail, ""},
+      // Only a negative text wraps into the top half: a large positive one
+      // whose bits look like a wrapped negative is still out of range.
+      {"4294967295", IntType::UShort, 0, 7, 65535, kFail, ""},
+      {"4294934528", IntType::UShort, 0, 7, 65535, kFail, ""},
+      {"0xFFFFFFFF", IntType::UShort, 0, 7, 65535, kFail, ""},
   };
   for (const IntCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "text '" << c.text << "' type " << static_cast<int>(c.type));
