@@ -201,7 +201,9 @@ void Actor::takeCorpseShape() {
 void Actor::dropOnDeath() {
   World* world = theWorld;
   takeCorpseShape();
-  updateMapPosition();
+  // Only a body lying in the map is refiled there: one its controller keeps
+  // off the map (a held squad) dies off it rather than turn up as a corpse.
+  if (isFiled()) updateMapPosition();
   if (sneakLink.isValid()) setSneaking(false);
 
   // The hands' items go into the inventory, where the corpse can be looted.

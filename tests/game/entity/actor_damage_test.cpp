@@ -360,6 +360,29 @@ TEST(ActorDamage, ACorpseWithoutAPackLeavesItsHandItemsByTheBody) {
   EXPECT_EQ(held.position, f.target.position);
 }
 
+// A member of a squad held off the map (its controller's "Deactivate")
+// that dies there, by a script or a dose, stays off it: its corpse does
+// not turn up where it stood before it was taken off, and a corpse on the
+// map stays where it lies.
+TEST(ActorDamage, AnActorDyingOffTheMapStaysOffIt) {
+  for (const bool byScript : {true, false}) {
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(byScript * 10 + held);
+      Fight f;
+      ASSERT_TRUE(f.target.isFiled());
+      if (held) f.target.deactivate();
+      if (byScript) {
+        f.target.kill(String());
+      } else {
+        f.target.onAttacked(EntityHandle(), 0, 40, 0, "normal", nullptr);
+      }
+      ASSERT_FALSE(f.target.isAlive());
+      EXPECT_EQ(f.target.isFiled(), !held);
+      EXPECT_EQ(f.target.box.y1, f.target.box.y0);
+    }
+  }
+}
+
 TEST(ActorDeath, TheKillingBlowChoosesTheVariant) {
   struct Case {
     std::int32_t hits, damage;
