@@ -47,25 +47,28 @@ void Overlay::stream(EntityStream& s) {
 
 void Overlay::postLoad() {
   Entity::postLoad();
+  if (!isCurrent) return;
+  // The entity's link to the overlay it shows is not stored, the overlay's
+  // to the entity is. The read may have restarted the entity's sequence,
+  // which opened a fresh overlay at once: that one replaces this one, as an
+  // overlay opened later does, rather than leaving this one over the entity
+  // with no one owning it; nothing of this one is played again.
+  Entity* owner = attached.get();
+  const bool ownerShows = owner != nullptr && owner->nullFlag == 0;
+  if (ownerShows && owner->overlay.isValid()) {
+    const Entity* shown = owner->overlay.get();
+    if (shown != this && shown->destroying == 0) {
+      onSequenceEnd();
+      return;
+    }
+  }
   // The read set the sprite again, which started its "default": a loop
   // there would cover the entity for good. The sequence it showed plays
   // again from its start, and its end takes the overlay away.
-  if (isCurrent && !storedSequence_.isEmpty() && !(sequenceName == storedSequence_))
-    startDefaultSequence(storedSequence_);
-  // The entity's link to the overlay it shows is not stored, the overlay's
-  // to the entity is: the entity owns it again, so that its next overlay
-  // replaces this one and it goes with the entity.
-  Entity* owner = attached.get();
-  if (!isCurrent || owner == nullptr || owner->nullFlag != 0) return;
-  if (!owner->overlay.isValid()) {
-    owner->overlay = handle;
-    return;
-  }
-  // The read restarted the entity's sequence, which opened a fresh overlay
-  // at once: that one replaces this one, as an overlay opened later does,
-  // rather than leaving this one over the entity with no one owning it.
-  const Entity* shown = owner->overlay.get();
-  if (shown != this && shown->destroying == 0) onSequenceEnd();
+  if (!storedSequence_.isEmpty() && !(sequenceName == storedSequence_)) startDefaultSequence(storedSequence_);
+  // The entity owns it again, so that its next overlay replaces this one
+  // and it goes with the entity.
+  if (isCurrent && ownerShows && !owner->overlay.isValid()) owner->overlay = handle;
 }
 
 void Overlay::onSequenceEnd() {
