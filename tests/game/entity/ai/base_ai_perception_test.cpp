@@ -383,6 +383,44 @@ TEST(BaseAIPerception, AimingNeedsAWeaponThatCallsShotsAndThePointsForIt) {
   }
 }
 
+// A shot the brain decides not to aim after an aimed one: the switch the
+// aimed one left on goes off, so the shot is neither charged nor made as a
+// called shot. The draws are those of the decision alone.
+TEST(BaseAIPerception, NotAimingTakesBackAnEarlierAim) {
+  struct Case {
+    const char* name;
+    std::int32_t intelligence;
+    std::int32_t chance;
+    std::int32_t turnMode;
+    int draws;
+  };
+  const Case cases[] = {
+      {"dull", 4, 90, 0, 0},
+      {"poor chance", 7, 49, 0, 0},
+      {"poor chance in the turns", 7, 49, 1, 0},
+      {"intelligence 10 always passes its check", 10, 90, 0, 1},
+      {"passes its check in the turns", 10, 90, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    sw.world.turnMode = c.turnMode;
+    SeenActor& target = sw.member(1, {11.5f, 0.0f, 10.0f});
+    sw.brain->currentTarget = target.handle;
+    sw.actor->attributes.stats[Stats::intelligence] = c.intelligence;
+    Weapon& weapon = armToAim(sw);
+    const std::int32_t unaimedCost = weapon.activate(sw.actor->handle);
+    ASSERT_TRUE(weapon.setTargeted(true));  // an earlier aimed shot's
+    ASSERT_GT(weapon.activate(sw.actor->handle), unaimedCost);
+    sw.world.random.setSeed(5);
+    EXPECT_TRUE(sw.brain->aimedBodyPart(c.chance).isEmpty());
+    EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(5, c.draws));
+    EXPECT_FALSE(weapon.targeted);
+    EXPECT_FALSE(weapon.isAimedShot(sw.actor->handle));
+    EXPECT_EQ(weapon.activate(sw.actor->handle), unaimedCost);
+  }
+}
+
 TEST(BaseAIPerception, StandingUpDependsOnRangeGapAndDistance) {
   struct Case {
     const char* name;
