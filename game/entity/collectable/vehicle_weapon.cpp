@@ -178,6 +178,11 @@ LineOfFireResult VehicleWeapon::attack(EntityHandle targetHandle, const String& 
 LineOfFireResult VehicleWeapon::attackPoint(const Vec3& point) {
   LineOfFireResult result;
   result.failFlags = 0;
+  // The position replaces an entity still waiting for the turn, as a new
+  // entity order does: kept, it would be attacked on arrival instead of
+  // the position, or after the shot at it.
+  target = EntityHandle();
+  targetLoc = 0;
   if (std::fabs(vehicleWeaponTurn(bearingTo(point), heading())) >= aimTolerance) {
     moveTo(point, false, 0.0f, 0.0f, 0);
     vff = true;

@@ -164,6 +164,32 @@ TEST(VehicleWeapon, AnOrderWhileTurningReplacesThePendingTarget) {
   EXPECT_EQ(scene.countCalls("checkFireLineTo 1"), 0u);
 }
 
+// A position ordered while the turret still turns toward an entity: the
+// position is what it fires at, whether it must turn for it or already
+// faces it, and the entity is not attacked afterwards.
+TEST(VehicleWeapon, APositionOrderWhileTurningReplacesThePendingTarget) {
+  const float pointBearings[] = {60.0f, 10.0f};  // the second within 15 degrees after two thinks
+  for (float bearing : pointBearings) {
+    SCOPED_TRACE(bearing);
+    TurretScene scene;
+    item_test::RulesActor& first = scene.targetAt(90.0f);
+    scene.turret.attack(first.handle, Tables::hitLocationName(3), true);
+    scene.turret.think();
+    scene.turret.think();
+    const Vec3 point{10.0f * std::sin(bearing * turretDegree), 0.0f, 10.0f * std::cos(bearing * turretDegree)};
+    scene.turret.attackPoint(point);
+    EXPECT_TRUE(scene.turret.target.isNull());
+    EXPECT_EQ(scene.turret.targetLoc, 0);
+    scene.turnFully();
+    EXPECT_EQ(scene.countCalls("checkFireLineAt"), 1u);
+    EXPECT_EQ(scene.countCalls("checkFireLineTo 0") + scene.countCalls("checkFireLineTo 1"), 0u);
+    EXPECT_TRUE(scene.turret.combatRecord.target.isNull());
+    EXPECT_EQ(scene.turret.combatRecord.aimPoint, point);
+    EXPECT_EQ(scene.turret.combatRecord.location, 0);
+    EXPECT_FALSE(scene.turret.vff);
+  }
+}
+
 // An order on a target that is gone (destroyed before the order is
 // carried out, or no entity at all) names the null entity, which stands at
 // the map's origin: the turret neither turns toward the origin nor fires
