@@ -231,10 +231,14 @@ float BaseAI::suppressTarget(const LineOfFireResult& hit) {
     raiseDemeanour("MoveFlee");
     return 0.0f;
   }
-  // Tall cover nearby, whether or not this brain takes cover by habit.
+  // Tall cover nearby, whether or not this brain takes cover by habit. The
+  // squad's rules hold here as for every other move of the fight: a turret,
+  // a squad held stationary or one kept in its zone does not run there, and
+  // cover it may not reach counts as none.
   const Vec3 at = actor->position;
   const Vec3 cover = findCoverPosition(at - Vec3{15.0f, 0.0f, 15.0f}, at + Vec3{15.0f, 2.0f, 15.0f}, 7);
-  if (cover != Vec3{} && orderMove(cover, true, 0.5f, 1.5f)) {
+  if (cover != Vec3{} && controller.get()->isPointAllowed(attached, cover, false) &&
+      orderMove(cover, true, 0.5f, 1.5f)) {
     attemptSupressed = true;
     return 1.0f;
   }

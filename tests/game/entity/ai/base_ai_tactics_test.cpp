@@ -670,6 +670,12 @@ TEST(BaseAITactics, ABlockedShotPinsDownThenProneCoverOrFlight) {
          coverNear(tw);
        },
        1.0f, true, true, {"moveTo"}, false},
+      {"tall cover the Controller forbids: flee",
+       [=](TacticWorld& tw, LineOfFireResult&) {
+         coverNear(tw);
+         tw.group->allowed = false;
+       },
+       0.0f, true, false, {}, true},
       {"cover too low for kind 7: flee", [](TacticWorld& tw, LineOfFireResult&) { tw.pillar(30.0f, 40.0f, 8); },
        0.0f, true, false, {}, true},
       {"the move to cover refused as a repeat: flee",
@@ -714,6 +720,12 @@ TEST(BaseAITactics, ABlockedShotPinsDownThenProneCoverOrFlight) {
       EXPECT_EQ(tw.group->askedThreatOf, tw.actor->handle);
     }
     if (c.calls == Calls{"moveTo"}) {
+      // The squad's rules were asked about the spot, zone included.
+      EXPECT_EQ(tw.group->asked.size(), 1u);
+      if (!tw.group->asked.empty()) {
+        expectNear(tw.group->asked.back().point, {29.0f, 0.0f, 40.0f});
+        EXPECT_FALSE(tw.group->asked.back().ignoreZone);
+      }
       ASSERT_EQ(tw.actor->moves.size(), 1u);
       EXPECT_EQ(tw.actor->moves[0].stop, 0.5f);
       EXPECT_EQ(tw.actor->moves[0].tolerance, 1.5f);
