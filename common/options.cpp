@@ -30,6 +30,27 @@ T clamped(T value, T lowest, T highest) {
   return value > highest ? highest : value;
 }
 
+// The first search folder holding a kez.cfg gives the one read, and its
+// file is the one the save at exit replaces. One there that does not open
+// (no permission to read it, a FIFO) must not pass for missing: the next
+// folder's file, or the defaults, would be read instead and written over
+// it. Null with unreadable set for such a file.
+File* openConfig(bool& unreadable) {
+  unreadable = false;
+  std::vector<FileDevice*> devices;
+  fileManager.getFileDevices(devices);
+  for (FileDevice* device : devices) {
+    if (File* file = device->open(configFile, fileMode::read)) return file;
+    // A folder of that name is passed over, as by any open.
+    FileStat stat;
+    if (device->stat(configFile, stat) && (stat.flags & 1) == 0) {
+      unreadable = true;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 String formatReal(float value) {
   TOStringStream out;
   out << value;
@@ -64,21 +85,25 @@ bool Options::loadConfig() {
   config_.clear();
   // No file, or a broken one, leaves every value as it is or gives its
   // fallback; the parse reports what it found wrong itself.
-  if (File* file = fileManager.open(configFile, fileMode::read)) {
+  bool unreadable = false;
+  if (File* file = openConfig(unreadable)) {
     std::vector<std::uint8_t> text;
     const std::int32_t size = file->size();
     const bool whole = size >= 0 && readInSteps(*file, size, text) == size;
     file->release();
     if (!whole) {
-      // Nothing of it was read: what is there is not written over at exit.
-      configUnread_ = true;
-      reportWarning("options", __LINE__, "%s could not be read: it is not written over at exit", configFile);
+      unreadable = true;
     } else if (!config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile) ||
                config_.stoppedShort()) {
       // A text that parsed but stopped short of its end (a block left open,
       // a zero byte) did not read whole either.
       keepUnreadConfig(text);
     }
+  }
+  if (unreadable) {
+    // Nothing of it was read: what is there is not written over at exit.
+    configUnread_ = true;
+    reportWarning("options", __LINE__, "%s could not be read: it is not written over at exit", configFile);
   }
   serialise();
   const bool loaded = language.load("locale", languageFilter);

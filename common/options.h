@@ -105,14 +105,17 @@ class Options {
   static void setGameDefaults(GameSettings& settings);
 
   // Reads "kez.cfg" (a missing or broken file only leaves values as they
-  // are), then the language tables from "locale". False when a language
-  // table failed its check (reported as a fatal error).
+  // are), then the language tables from "locale". The file read is the one
+  // of the first search folder holding one; where that one cannot be read,
+  // none is (see saveConfig). False when a language table failed its check
+  // (reported as a fatal error).
   bool loadConfig();
   // Writes every key to "kez.cfg"; a file that cannot be written is
   // reported as a warning (the changes would be lost unseen otherwise).
   // A file that did not read whole at the last load is first kept as it
-  // was as "kez.cfg.bad" (by loadConfig); where that failed, it is not
-  // written over and the save fails with a warning.
+  // was as "kez.cfg.bad" (by loadConfig); where that failed, or where the
+  // file was there but could not be read at all, it is not written over
+  // and the save fails with a warning.
   bool saveConfig();
   // Reads every key from the working dictionary, or writes every key into
   // it, with the corrections applied at their points either way.

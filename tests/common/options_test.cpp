@@ -556,20 +556,49 @@ TEST_F(OptionsFile, IncludeThatBreaksOffKeepsTheFile) {
   EXPECT_EQ(tree.read("kez.cfg.bad"), settings);
 }
 
-// A file the disk fails to give up is not written over with the defaults.
+// A file that is there but cannot be read (the disk fails to give it up,
+// or it does not open: no permission to read it) is not written over with
+// the defaults. With a search folder before the one holding the core file,
+// as -path gives, the first folder's file is the one that would be written
+// over: the later folder's file is not read in its place.
 TEST_F(OptionsFile, AFileThatCannotBeReadIsNotWrittenOver) {
+  const struct {
+    const char* name;
+    int failReads;
+    int failOpens;
+    bool firstFolderBefore;
+  } cases[] = {
+      {"a read that fails", 1, 0, false},
+      {"an open that fails", 0, 1, false},
+      {"an open that fails in the first search folder", 0, 1, true},
+  };
   const std::string settings = "{sound.musicVolume} = {5}\r\n";
-  tree.write("kez.cfg", settings);
-  Options o;
-  ReportCapture warnings;
-  plat::fileFaults().failReads = 1;
-  ASSERT_TRUE(o.loadConfig());
-  plat::fileFaults().failReads = 0;
-  EXPECT_NE(warnings.last().find("warning: kez.cfg could not be read: it is not written over at exit"),
-            std::string::npos)
-      << warnings.last();
-  EXPECT_FALSE(o.saveConfig());
-  EXPECT_EQ(saved(), settings);
+  const String searchPath = fileManager.searchPath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string unread = "kez.cfg";
+    if (c.firstFolderBefore) {
+      unread = "first/kez.cfg";
+      tree.write("kez.cfg", "{sound.musicVolume} = {9}\r\n");
+      fileManager.setSearchPath(String((tree.path("first") + ";" + tree.path()).c_str()));
+    }
+    tree.write(unread, settings);
+    Options o;
+    ReportCapture warnings;
+    plat::fileFaults().failReads = c.failReads;
+    plat::fileFaults().failOpens = c.failOpens;
+    ASSERT_TRUE(o.loadConfig());
+    plat::fileFaults().failReads = 0;
+    plat::fileFaults().failOpens = 0;
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("warning: kez.cfg could not be read: it is not written over at exit"),
+              std::string::npos)
+        << warnings.last();
+    EXPECT_EQ(o.sound.musicVolume, 60);
+    EXPECT_FALSE(o.saveConfig());
+    EXPECT_EQ(tree.read(unread), settings);
+    fileManager.setSearchPath(searchPath);
+  }
 }
 
 TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
