@@ -288,7 +288,12 @@ void Options::serialise() {
   }
 
   text("misc.playerName", playerName);
-  text("misc.currentStyle", currentStyle);
+  // The style file is opened from the search folders: a name reaching
+  // outside them ("../", an absolute path, from a kez.cfg a mod's folder may
+  // bring) is refused, and the style read before stays.
+  String style = currentStyle;
+  text("misc.currentStyle", style);
+  if (writing_ || FileManager::acceptDataPath(style, "Style file", configFile)) currentStyle = style;
 
   integer("game.runMode", runMode, {0, 2});  // walk, smart, run
   integer("game.formationMode", formationMode, {0, 1});

@@ -176,6 +176,36 @@ TEST(Options, HandWrittenTextsReadAsTheStreamReadsThem) {
   }
 }
 
+// The style file is opened from the search folders only: a name that
+// reaches outside them is refused with a warning, and the style read
+// before stays.
+TEST(Options, StyleFileOutsideTheSearchFoldersIsRefused) {
+  const struct {
+    const char* value;
+    const char* style;
+  } cases[] = {
+      {"\"gui/other.cfg\"", "gui/other.cfg"},      {"\"mods\\\\style.cfg\"", "mods\\style.cfg"},
+      {"\"../style.cfg\"", "gui/def_style.cfg"},   {"\"gui/../../style.cfg\"", "gui/def_style.cfg"},
+      {"\"/etc/style.cfg\"", "gui/def_style.cfg"}, {"\"\\\\server\\\\style.cfg\"", "gui/def_style.cfg"},
+      {"\"c:style.cfg\"", "gui/def_style.cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Options o;
+    ReportCapture warnings;
+    readFrom(o, std::string("{misc.currentStyle} = {") + c.value + "}");
+    EXPECT_EQ(stdOf(o.currentStyle), c.style);
+    if (std::string(c.style) == "gui/def_style.cfg") {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("warning: Style file outside the data folders refused: kez.cfg: "),
+                std::string::npos)
+          << warnings.last();
+    } else {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+    }
+  }
+}
+
 TEST(Options, UnreadableEditorValuesTakeTheirFallbacks) {
   Options o;
   o.editor.tintHL = ColorVector{1, 1, 1};
