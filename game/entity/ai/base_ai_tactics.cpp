@@ -168,18 +168,21 @@ void BaseAI::takeCover() {
   if (!actor->isStanding() && maybeStandUp(20.0f) && !actor->isIdleAction()) return;
   World* world = theWorld;
   const std::int32_t pick = world != nullptr ? world->random.draw() % 3 : 0;
-  // Right two times in three, else straight back.
-  const auto away = [&](float distance) {
-    return pick == 1 ? actor->position - actor->orientation.row(2) * distance
-                     : actor->position + actor->orientation.row(0) * distance;
+  // Right two times in three, else straight back. A step the squad's rules
+  // forbid (a turret, a squad held stationary, a spot off the map) is not
+  // ordered; like the flee it serves, it may leave the working zone.
+  Entity* group = controller.get();
+  const auto stepAside = [&](float distance, float stop, float tolerance) {
+    const Vec3 goal = pick == 1 ? actor->position - actor->orientation.row(2) * distance
+                                : actor->position + actor->orientation.row(0) * distance;
+    if (group->isPointAllowed(attached, goal, true)) orderMove(goal, true, stop, tolerance);
+    return actor->isMoving();
   };
-  orderMove(away(20.0f), true, 15.0f, 1.0f);
-  if (actor->isMoving()) {
+  if (stepAside(20.0f, 15.0f, 1.0f)) {
     attackSettled = true;
     return;
   }
-  orderMove(away(10.0f), true, 8.0f, 2.0f);
-  attackSettled = actor->isMoving();
+  attackSettled = stepAside(10.0f, 8.0f, 2.0f);
 }
 
 bool BaseAI::shouldFlee() {

@@ -525,6 +525,7 @@ TEST(BaseAITactics, TheEvasiveStepGoesRightTwiceInThreeTwentyThenTen) {
     std::int32_t walksAfter;
     Vec3 direction;  // facing +z: right is +x
     bool settled;
+    bool allowed = true;  // the squad's rules let it go there
   };
   const Case cases[] = {
       {"k 0, walks at 20", right0, 1, {1.0f, 0.0f, 0.0f}, true},
@@ -532,6 +533,7 @@ TEST(BaseAITactics, TheEvasiveStepGoesRightTwiceInThreeTwentyThenTen) {
       {"k 1, walks at 20", back, 1, {0.0f, 0.0f, -1.0f}, true},
       {"k 1, walks at 10", back, 2, {0.0f, 0.0f, -1.0f}, true},
       {"k 0, never walks", right0, 1000, {1.0f, 0.0f, 0.0f}, false},
+      {"k 0, a step the Controller forbids", right0, 1, {1.0f, 0.0f, 0.0f}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,13 +541,27 @@ TEST(BaseAITactics, TheEvasiveStepGoesRightTwiceInThreeTwentyThenTen) {
     tw.target({60.0f, 0.0f, 40.0f});
     tw.actor->walksAfterMove = c.walksAfter;
     tw.brain->attackSettled = !c.settled;
+    tw.group->allowed = c.allowed;
     tw.world.random.setSeed(c.seed);
     tw.brain->takeCover();
     EXPECT_EQ(tw.world.random.seed(), perception_test::seedAfterDraws(c.seed, 1));
     EXPECT_EQ(tw.brain->attackSettled, c.settled);
+    const Vec3 at = tw.actor->position;
+    // Each step is first offered to the squad's rules; like a flee it may
+    // leave the working zone.
+    EXPECT_FALSE(tw.group->asked.empty());
+    if (!tw.group->asked.empty()) {
+      expectNear(tw.group->asked[0].point, at + c.direction * 20.0f);
+      EXPECT_TRUE(tw.group->asked[0].ignoreZone);
+    }
+    if (!c.allowed) {
+      EXPECT_EQ(tw.group->asked.size(), 2u);
+      EXPECT_TRUE(tw.actor->moves.empty());
+      continue;
+    }
     const std::size_t tries = c.walksAfter == 1 ? 1 : 2;
     ASSERT_EQ(tw.actor->moves.size(), tries);
-    const Vec3 at = tw.actor->position;
+    EXPECT_EQ(tw.group->asked.size(), tries);
     expectNear(tw.actor->moves[0].to, at + c.direction * 20.0f);
     EXPECT_EQ(tw.actor->moves[0].stop, 15.0f);
     EXPECT_EQ(tw.actor->moves[0].tolerance, 1.0f);
