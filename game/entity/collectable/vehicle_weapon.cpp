@@ -196,16 +196,18 @@ LineOfFireResult VehicleWeapon::attackPoint(const Vec3& point) {
 }
 
 // The operator is recorded as the attacker: the vehicle's owner is no
-// entity at all, and an attack without an attacker never fires.
+// entity at all, and an attack without an attacker never fires. The record
+// is whole before the sequence starts: its first step runs at once, and a
+// release there would otherwise find no record and lose the shot.
 void VehicleWeapon::prepareRecord(EntityHandle targetHandle, std::int32_t location, const Vec3& aim) {
   combatRecord = CombatMessage();
-  setCurrentAction("Attack");
   combatRecord.attacker = attached;
   combatRecord.target = targetHandle;
   combatRecord.weapon = handle;
   combatRecord.location = location;
   combatRecord.shots = getWeaponMode().ammoUsage;
   combatRecord.aimPoint = aim;
+  setCurrentAction("Attack");
 }
 
 void VehicleWeapon::onSequenceRelease(const SequenceRelease& release) {

@@ -76,6 +76,7 @@ class VehicleWeapon : public Weapon {
   bool vff = false;
 
  private:
-  // Fills the record for an attack that the operator's check allowed.
+  // Fills the record for an attack that the operator's check allowed, then
+  // starts the attack sequence.
   void prepareRecord(EntityHandle targetHandle, std::int32_t location, const Vec3& aim);
 };

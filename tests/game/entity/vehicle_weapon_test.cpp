@@ -11,11 +11,13 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/map/map_entity.h"
 #include "game/core/tables.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/sprite_parts.h"
 
 namespace {
 
@@ -72,6 +74,15 @@ struct TurretScene {
   }
   std::size_t countCalls(const std::string& text) const {
     return static_cast<std::size_t>(std::count(gunner.calls.begin(), gunner.calls.end(), text));
+  }
+  // Gives the turret a sprite whose "Attack" plays the step script.
+  void giveSprite(std::vector<std::int16_t> attack) {
+    items.tree.write("sprites/turret.spr",
+                     map_data::unitSpriteBytes("sprites/turret.spr", sprite_parts::blankAnimation(2, 8, 4, 4),
+                                               {sprite_parts::record("default", 0, {0}),
+                                                sprite_parts::record("Parked", 0, {0}),
+                                                sprite_parts::record("Attack", 0, std::move(attack))}));
+    ASSERT_TRUE(turret.setSprite("sprites/turret.spr"));
   }
 
   item_test::ItemWorld items;
@@ -294,6 +305,42 @@ TEST(VehicleWeapon, TheReleaseFiresFromTheTurnedPointAndTheOperatorPays) {
     EXPECT_NE(scene.items.world().random.seed(), before);  // the attack was resolved
     EXPECT_EQ(scene.countCalls("refundActionPoints"), 1u);
     EXPECT_FLOAT_EQ(scene.gunner.actionPoints, 20.0f - cost);
+  }
+}
+
+// The attack's sequence may release its shot on any step, its very first
+// one too, which runs as the sequence starts: the order fires once
+// wherever it comes, and the operator pays once.
+TEST(VehicleWeapon, AnAttackFiresOnceWhicheverStepOfItsSequenceReleases) {
+  constexpr std::int16_t release = -43;  // three operands follow
+  constexpr std::int16_t releaseHere = -42;
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> attack;
+  };
+  const Case cases[] = {
+      {"at the first step", {releaseHere, 0, 1}},
+      {"at the first step, with a point", {release, 4, 8, 0, 0, 1}},
+      {"after a frame", {0, releaseHere, 1}},
+      {"after a frame, with a point", {0, release, 4, 8, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurretScene scene;
+    scene.giveSprite(c.attack);
+    item_test::RulesActor& foe = scene.targetAt(0.0f);
+    scene.gunner.actionPoints = 20.0f;
+    const float cost = static_cast<float>(scene.turret.activate(scene.gunner.handle));
+    const std::uint32_t before = scene.items.world().random.seed();
+    ReportCapture warnings;
+    ASSERT_EQ(scene.turret.attack(foe.handle, "", false).failFlags, 0);
+    for (int i = 0; i < 4; ++i) scene.turret.think();
+    EXPECT_EQ(scene.turret.currentAction, "Parked");
+    EXPECT_EQ(warnings.countContaining("no combat info"), 0u);
+    EXPECT_NE(scene.items.world().random.seed(), before);  // the attack was resolved
+    EXPECT_EQ(scene.countCalls("refundActionPoints"), 1u);
+    EXPECT_FLOAT_EQ(scene.gunner.actionPoints, 20.0f - cost);
+    EXPECT_TRUE(scene.turret.combatRecord.attacker.isNull());
   }
 }
 
