@@ -388,10 +388,14 @@ void Actor::doAction(const Command& order) {
       // the victim's pack lets go (what it holds in its hands or wears is
       // out of a pickpocket's reach), and a refused order costs nothing.
       // Planted out of the thief's pack is likewise only what its own pane
-      // lists; a hand's item goes whole.
+      // lists; a hand's item goes whole. What the thief does not hold at all
+      // (the victim's own, an item on the ground) is no plant: refused only
+      // at the hand-over, it would have cost the points and the roll, and
+      // could have had the thief caught.
       const bool planting = order.type() == CommandType::PlantItem;
       const bool fromPack = planting ? containsItem(item) : target.get()->containsItem(item);
-      if ((!planting && !fromPack) || (fromPack && offeredPart(*item.get()) < 1)) {
+      const bool offered = planting ? hasItem(item) : fromPack;
+      if (!offered || (fromPack && offeredPart(*item.get()) < 1)) {
         result = ActionResult::failure(ActionResult::BadItem);
         break;
       }

@@ -717,6 +717,54 @@ TEST(ActorDispatch, WhatTheVictimHoldsOrWearsIsNotStolen) {
   }
 }
 
+// Planted is only what the thief holds, in its pack or a hand: an item it
+// does not hold (the victim's own, one on the ground, a bystander's) is
+// refused before anything is paid or rolled, and stays where it is.
+TEST(ActorDispatch, OnlyWhatTheThiefHoldsIsPlanted) {
+  enum class Where { ThiefsPack, ThiefsHand, VictimsPack, Ground, BystandersPack };
+  struct Case {
+    const char* name;
+    Where where;
+    bool planted;
+  };
+  const Case cases[] = {
+      {"the thief's pack", Where::ThiefsPack, true},
+      {"the thief's hand", Where::ThiefsHand, true},
+      {"the victim's pack", Where::VictimsPack, false},
+      {"the ground", Where::Ground, false},
+      {"a bystander's pack", Where::BystandersPack, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& thief = w.actor();
+    // Of the thief's own side: a plant let through is never caught.
+    TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, thief.playerIndex);
+    TestActor& bystander = w.actor(Vec3{10.0f, 0.0f, 11.0f}, thief.playerIndex);
+    EntityHandle note = w.item("note").handle;
+    if (c.where == Where::ThiefsHand) {
+      note = w.world().takeOffGround(note, 1);
+      thief.handSlots[Actor::hand1Slot].item = note;
+    } else if (c.where != Where::Ground) {
+      TestActor& holder = c.where == Where::ThiefsPack    ? thief
+                          : c.where == Where::VictimsPack ? victim
+                                                          : bystander;
+      ASSERT_EQ(holder.addItem(note, note, 1, false).flags, 0);
+    }
+    const float points = thief.status.actionPoints;
+    const std::uint32_t seed = w.world().random.seed();
+    thief.doAction(order(thief, C::PlantItem, victim.handle, note, 1));
+    EXPECT_EQ(itemsIn(victim), c.planted || c.where == Where::VictimsPack ? 1 : 0);
+    if (c.planted) continue;
+    EXPECT_FLOAT_EQ(thief.status.actionPoints, points);
+    EXPECT_EQ(w.world().random.seed(), seed);
+    EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+    EXPECT_EQ(bystander.hasItem(note), c.where == Where::BystandersPack);
+    EXPECT_EQ(note.get()->isOnMap(), c.where == Where::Ground);
+  }
+}
+
 // The loot and steal windows list a stack by the part its holder lets go,
 // and a right click asks for the whole stack: what moves is that part, at
 // most, and the part held back stays with the holder, still held back.
