@@ -66,6 +66,11 @@ void ActorStatus::getNames(std::vector<String>& out) {
   for (std::size_t i = 0; i < names.size(); ++i) out.push_back(nameTable()[i]);
 }
 
+std::int32_t ActorStatus::hitPointPercent(std::int32_t maximum) const {
+  if (maximum == 0) return 0;
+  return clampToInt32(std::int64_t{hitPoints} * 100 / maximum);
+}
+
 std::int32_t ActorStatus::get(const String& name) const {
   const std::int32_t index = nameTable().indexOf(name);
   if (index == actionPointsIndex) return truncateSaturated(actionPoints);

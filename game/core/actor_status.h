@@ -39,6 +39,13 @@ class ActorStatus : public EntityStreamStruct {
   // below zero; points that are no number become 0), bandaging 0..3,
   // radiation level at most 5, overdose points not below 0.
   void clamp(const Attributes& attributes);
+  // Hit points as a whole percentage of the given maximum, truncated toward
+  // zero and worked out exactly in integers: a quotient taken as a fraction
+  // first comes out a hair low for shares like 29 of 100 (0.29 has no exact
+  // binary form) and truncates to 28. 0 for a maximum of 0; a negative
+  // maximum turns the sign. Held to the int range (hit points far from the
+  // maximum, from a damaged saved game, give a share no int holds).
+  std::int32_t hitPointPercent(std::int32_t maximum) const;
 
   // Every counter and the marker, flags 2. Overdose points are stored too,
   // so a saved game keeps an overdose; a record without them reads 0.

@@ -4,11 +4,9 @@
 // an attribute, and the items of a tag it carries. Names compare with
 // letter case; a name not in the table is reported and answers 0.
 
-#include <cmath>
 #include <functional>
 
 #include "engine/map/map_entity.h"
-#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/entity/actor/actor.h"
 #include "game/world/mission_tables.h"
@@ -62,13 +60,8 @@ std::int32_t Actor::quantity(const QuantityType& type, const Zone& zone) {
   if (name == "Attribute") {
     return zoneThenValue([&]() -> std::int32_t {
       if (subName == quantityHitPointsName) {
-        const std::int32_t maximum = effective.derived[Derived::maxHitPoints];
         // A character without hit points to have has no share of them.
-        if (maximum == 0) return 0;
-        // Held to the int range: hit points far from the maximum (a damaged
-        // saved game) give a share no int holds.
-        return clampToInt32(static_cast<std::int64_t>(
-            std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(maximum) * 100.0)));
+        return status.hitPointPercent(effective.derived[Derived::maxHitPoints]);
       }
       return status.get(subName);
     });

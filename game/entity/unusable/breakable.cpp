@@ -1,6 +1,5 @@
 #include "game/entity/unusable/breakable.h"
 
-#include <cmath>
 #include <vector>
 
 #include "engine/map/map_entity.h"
@@ -153,9 +152,7 @@ std::int32_t Breakable::quantity(const QuantityType& type, const Zone& zone) {
       // A breakable whose full health was never set has no share of it:
       // no division by zero.
       if (full <= 0) return 0;
-      const double percent =
-          std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(full) * 100.0);
-      return clampToInt32(static_cast<std::int64_t>(percent));
+      return status.hitPointPercent(full);
     }
     return status.get(type.second);
   }

@@ -94,6 +94,24 @@ TEST_F(QuantityTest, AHitPointShareNoIntHoldsIsHeldToTheRange) {
   }
 }
 
+// A share that is a whole number is that number: 29 of 100 is 29, where a
+// quotient taken as a fraction first (0.29 has no exact binary form) comes
+// out a hair below and truncates to 28. Worked by hand: hit points x 100 /
+// maximum, truncated toward zero.
+TEST_F(QuantityTest, AWholeShareOfHitPointsIsThatShare) {
+  const struct {
+    std::int32_t maximum, hitPoints, share;
+  } cases[] = {
+      {100, 29, 29},  {100, 57, 57}, {100, 58, 58},   {50, 29, 58},    {150, 87, 58},   {200, 58, 29},
+      {200, 114, 57}, {7, 2, 28},    {100, -29, -29}, {-100, 29, -29}, {-100, -57, 57},
+  };
+  for (const auto& c : cases) {
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, c.maximum);
+    actor.status.hitPoints = c.hitPoints;
+    EXPECT_EQ(ask("Attribute", anywhereZone(), "hitPoints"), c.share) << c.hitPoints << " of " << c.maximum;
+  }
+}
+
 TEST_F(QuantityTest, SelectedIsNeverTrueInANetworkGame) {
   actor.entityFlags |= MapEntity::markedBit;
   EXPECT_EQ(ask("Selected", anywhereZone()), 1);

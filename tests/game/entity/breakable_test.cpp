@@ -161,6 +161,9 @@ TEST(BreakableTest, QuantitiesForTheMissionTriggers) {
       {"Alive", "", &anywhere, 0, 100, 0},
       {"Attribute", "hitPoints", &anywhere, 25, 100, 25},
       {"Attribute", "hitPoints", &around, 1, 3, 33},
+      // Whole shares stay whole (a fraction first would give 28 and 56).
+      {"Attribute", "hitPoints", &anywhere, 29, 100, 29},
+      {"Attribute", "hitPoints", &anywhere, 57, 100, 57},
       {"Attribute", "hitPoints", &far, 25, 100, 0},
       // Full health never set: no share of it, and no division by zero.
       {"Attribute", "hitPoints", &anywhere, 25, 0, 0},
