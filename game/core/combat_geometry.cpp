@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/math/lockstep_math.h"
 #include "engine/math/random.h"
@@ -39,6 +40,16 @@ const CombatPerks& combatPerks() {
 Random& combatRandom() {
   static Random standIn;
   return theWorld != nullptr ? theWorld->random : standIn;
+}
+
+std::int32_t chancePercent(float chance) {
+  const std::int32_t truncated = combatTrunc(chance * 100.0f);
+  // The product falls short of a whole percent by a rounding step at most:
+  // the whole percent one further from zero is the one meant when the
+  // chance is the float nearest it. Past 2^24 every float is whole already.
+  const std::int64_t further = std::int64_t{truncated} + (chance > 0.0f ? 1 : -1);
+  if (std::abs(further) > (std::int64_t{1} << 24)) return truncated;
+  return static_cast<float>(further) / 100.0f == chance ? static_cast<std::int32_t>(further) : truncated;
 }
 
 float draw(float lo, float hi) { return combatRandom().range(lo, hi); }

@@ -17,6 +17,10 @@ class Entity;
 class Random;
 
 inline std::int32_t combatTrunc(float value) { return truncateSaturated(value); }
+// A chance (1 is certain) as a percent, truncated toward zero. A chance
+// given as a whole percent is that percent: 0.53 is held as the float a
+// hair below it, whose product with 100 would truncate to 52.
+std::int32_t chancePercent(float chance);
 
 // The World's generator, from which every draw of the attack rules comes
 // (a generator of its own while there is no World, so that nothing breaks).

@@ -110,7 +110,7 @@ void applySpecialDamage(CombatMessage& msg) {
   } else if (special == CombatWord::poison) {
     target->addPoison(msg.damage);
   } else if (special == CombatWord::knockover) {
-    const std::int32_t chance = combatTrunc(target->getKnockDownChance() * 100.0f);
+    const std::int32_t chance = chancePercent(target->getKnockDownChance());
     if (chance - drawInt(0.0f, 100.0f) > 0) msg.critical.hitFlags |= CriticalResult::KnockOver;
   } else if (special == CombatWord::stun) {
     target->stun(static_cast<float>(msg.damage));

@@ -413,6 +413,29 @@ TEST(SpecialDamage, ByTheWeaponsSpecialType) {
   EXPECT_EQ(s.t.poison, 0);
 }
 
+// A knock-down chance given as a whole percent is that percent: 0.53 knocks
+// over on a roll of 52 and not on one of 53 (trunc(0.53 x 100) is 53, while
+// the float nearest 0.53 lies a hair below it). The percents are worked by
+// hand from the decimal chances.
+TEST(SpecialDamage, AKnockDownChanceIsItsWholePercent) {
+  const struct {
+    float chance;
+    std::int32_t percent;
+  } cases[] = {{0.53f, 53}, {0.59f, 59}, {0.5f, 50}, {0.1f, 10}, {0.57f, 57}, {0.005f, 0}, {1.0f, 100}};
+  for (const auto& c : cases) {
+    for (const std::int32_t roll : {c.percent - 1, c.percent}) {
+      if (roll < 0 || roll > 99) continue;
+      SCOPED_TRACE(testing::Message() << c.chance << " against a roll of " << roll);
+      Shot s;
+      s.w.damageSpecialType = "knockover";
+      s.t.knockDownChance = c.chance;
+      s.cw.world().random.setSeed(seedGivingRaw(rawForRoll(roll)));
+      applySpecialDamage(s.msg);
+      EXPECT_EQ((s.msg.critical.hitFlags & CriticalResult::KnockOver) != 0, roll < c.percent);
+    }
+  }
+}
+
 TEST(CriticalChance, TermsOfTheAttackerTargetAndLocation) {
   struct Case {
     const char* what;
