@@ -160,7 +160,10 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
 
 bool World::sayRandomSpeech(EntityHandle speaker) {
   Entity* talker = speaker.get();
-  if (!talker->isActor() || !talker->isAlive() || talker->hasStrongDesire()) return false;
+  // A character knocked out chats no more than a dead one, and draws no
+  // line either.
+  if (!talker->isActor() || !talker->isAlive() || talker->isUnconscious() || talker->hasStrongDesire())
+    return false;
   if (talker->isSleeping()) {
     if (worldHandler != nullptr) worldHandler->onEntityText(speaker, sleepingText, floatingTextColour);
     return false;

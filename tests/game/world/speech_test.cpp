@@ -37,13 +37,14 @@ class Mind : public Entity {
   bool sleeping = false;
 };
 
-// A character as speech sees it: alive or not, alert or not, and the names
-// of its click and idle speech nodes. Like an actor, it answers whether it
-// sleeps from its brain, which is the one to wake.
+// A character as speech sees it: alive or not, knocked out or not, alert
+// or not, and the names of its click and idle speech nodes. Like an actor,
+// it answers whether it sleeps from its brain, which is the one to wake.
 class Speaker : public Entity {
  public:
   bool isActor() override { return actor; }
   bool isAlive() override { return alive; }
+  bool isUnconscious() override { return unconscious; }
   bool isSleeping() override { return attached.get()->isSleeping(); }
   bool hasStrongDesire() override { return alert; }
   String getClickSpeech() override { return clickSpeech; }
@@ -53,6 +54,7 @@ class Speaker : public Entity {
 
   bool actor = true;
   bool alive = true;
+  bool unconscious = false;
   bool alert = false;
   String clickSpeech;
   String randomSpeech;
@@ -378,22 +380,30 @@ TEST_F(SpeechTest, RandomSpeech) {
   EXPECT_TRUE(world.sayRandomSpeech(ann.handle));
   EXPECT_EQ(listener.floating.back(), "Yawn");
 
+  // None of these says anything, not even the sleeper's line, and none
+  // draws from the World's generator.
   struct Case {
     const char* name;
-    bool actor, alive, alert;
+    bool actor, alive, unconscious, alert;
   };
-  for (const Case& c : {Case{"not an actor", false, true, false}, Case{"dead", true, false, false},
-                        Case{"alerted", true, true, true}}) {
+  for (const Case& c : {Case{"not an actor", false, true, false, false}, Case{"dead", true, false, false, false},
+                        Case{"knocked out", true, true, true, false}, Case{"alerted", true, true, false, true}}) {
     SCOPED_TRACE(c.name);
     ann.actor = c.actor;
     ann.alive = c.alive;
+    ann.unconscious = c.unconscious;
     ann.alert = c.alert;
-    ann.mind().sleeping = true;
-    EXPECT_FALSE(world.sayRandomSpeech(ann.handle));
-    EXPECT_EQ(listener.floating.size(), 2u);
+    for (const bool asleep : {true, false}) {
+      ann.mind().sleeping = asleep;
+      world.random.setSeed(7);
+      EXPECT_FALSE(world.sayRandomSpeech(ann.handle));
+      EXPECT_EQ(listener.floating.size(), 2u);
+      EXPECT_EQ(world.random.seed(), 7u);
+    }
   }
   ann.actor = true;
   ann.alive = true;
+  ann.unconscious = false;
   ann.alert = false;
   ann.mind().sleeping = false;
   ann.randomSpeech = "missing";
