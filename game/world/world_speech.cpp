@@ -139,7 +139,8 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
   // from it, but waking the actor itself would leave the brain asleep.
   Entity* mind = talker->attached.get();
   if (mind->isSleeping()) mind->setSleeping(false);
-  if (!talker->isActor() || !talker->isAlive()) return;
+  // A character knocked out neither turns to the talker nor answers.
+  if (!talker->isActor() || !talker->isAlive() || talker->isUnconscious()) return;
 
   Entity* other = listener.get();
   if (listener.isValid() && other != nullEntity) talker->faceAlong(other->position - talker->position);

@@ -314,14 +314,29 @@ TEST_F(SpeechTest, ClickingWakesTheSpeakerAndSaysItsFirstUsableNode) {
   world.speechNodes.push_back(node(SpeechNode::speechNode, "ann_click", {"hi"}));
 
   // A sleeper's brain is woken before anything else, even when the
-  // sleeper is dead.
-  ann.mind().sleeping = true;
-  ann.alive = false;
-  world.sayClickSpeech(bob.handle, ann.handle);
-  EXPECT_FALSE(ann.mind().sleeping);
-  EXPECT_TRUE(listener.floating.empty());
+  // sleeper is dead or knocked out; neither of those turns, answers or
+  // draws a line.
+  ann.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
+  struct Silent {
+    const char* name;
+    bool alive, unconscious;
+  };
+  for (const Silent& c : {Silent{"dead", false, false}, Silent{"knocked out", true, true}}) {
+    SCOPED_TRACE(c.name);
+    ann.alive = c.alive;
+    ann.unconscious = c.unconscious;
+    ann.mind().sleeping = true;
+    world.random.setSeed(7);
+    world.sayClickSpeech(bob.handle, ann.handle);
+    EXPECT_FALSE(ann.mind().sleeping);
+    EXPECT_TRUE(listener.floating.empty());
+    EXPECT_TRUE(listener.spoken.empty());
+    EXPECT_NEAR(ann.orientation.row(2).z, -1.0f, 1e-6f);
+    EXPECT_EQ(world.random.seed(), 7u);
+  }
 
   ann.alive = true;
+  ann.unconscious = false;
   ann.mind().sleeping = true;
   world.sayClickSpeech(bob.handle, ann.handle);
   EXPECT_FALSE(ann.mind().sleeping);
