@@ -459,6 +459,9 @@ void Actor::doAction(const Command& order) {
       }
       break;
     case CommandType::Rotate:
+      // Sent for every selected member, a body still selected or one lying
+      // knocked out among them: neither turns where it lies.
+      if (!isAlive() || isUnconscious()) break;
       if (value == 0) {
         stepRotationBack();
       } else {

@@ -1316,4 +1316,27 @@ TEST(ActorDispatch, RotateTurnsOneDirection) {
   EXPECT_EQ(actor.animationRotation, (start + 7) % 8);
 }
 
+// The turn keys send the order for every selected member: a body still
+// selected and a member lying knocked out stay as they lie.
+TEST(ActorDispatch, NeitherABodyNorAnActorKnockedOutTurns) {
+  for (const bool dead : {true, false}) {
+    SCOPED_TRACE(dead ? "dead" : "knocked out");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    if (dead) {
+      actor.kill(String());
+      ASSERT_FALSE(actor.isAlive());
+    } else {
+      actor.unconscious = 1;
+    }
+    const std::int8_t start = actor.animationRotation;
+    const Vec3 facing = actor.orientation.row(2);
+    for (const std::uint32_t value : {1u, 0u, 0u}) {
+      actor.doAction(order(actor, C::Rotate, EntityHandle(), EntityHandle(), value));
+      EXPECT_EQ(actor.animationRotation, start);
+      EXPECT_EQ(actor.orientation.row(2), facing);
+    }
+  }
+}
+
 }  // namespace
