@@ -58,7 +58,9 @@ void BaseAI::think() {
   readyForTurn = false;
   lastActionPoints = points;
 
-  if (nextPerceptionTime < world->tickTime) {
+  // An actor knocked out sees nothing and tells its squad of nothing: the
+  // look stays due and is taken at the first think after it wakes.
+  if (nextPerceptionTime < world->tickTime && !actor->isUnconscious()) {
     nextPerceptionTime = world->tickTime + 2.0f + world->random.range(0.0f, 2.0f);
     scanTargets();
   }

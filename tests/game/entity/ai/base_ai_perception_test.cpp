@@ -1,8 +1,9 @@
 // The brain's perception and choices with actors of settable answers: the
 // rating formula, the unseen candidate's 30 %, the rider's vehicle, the
 // target draw, what the scan reports (targets again only while alerted,
-// corpses by nature), the scan delay by the nearest enemy, the aimed body
-// part and its draws, standing up and lying down, and the finders.
+// corpses by nature), no look while knocked out, the scan delay by the
+// nearest enemy, the aimed body part and its draws, standing up and lying
+// down, and the finders.
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,37 @@ TEST(BaseAIPerception, ASightingThatAlertsTheBrainCountsForTheRestOfTheScan) {
     EXPECT_EQ(group.heard, expected);
     group.destroy();
   }
+}
+
+// An actor knocked out sees nobody and tells its squad of nobody; the
+// look it missed is taken at its first think awake.
+TEST(BaseAIPerception, AnActorKnockedOutLooksOnlyOnceItWakes) {
+  SidesWorld sw;
+  sw.brain->bindReactionTable();
+  // Perception 4 looks 12 around a point 4.8 ahead.
+  sw.actor->attributes.stats[Stats::perception] = 4;
+  sw.actor->orientation.setDirection({1.0f, 0.0f, 0.0f});
+  SeenActor& near = sw.member(1, {20.0f, 0.0f, 10.0f});
+  sw.actor->unconscious = true;
+  sw.actor->able = false;
+  sw.brain->nextPerceptionTime = 1.0f;
+  sw.world.tickTime = 10.0f;
+  sw.world.random.setSeed(0);
+  sw.brain->think();
+  EXPECT_TRUE(sw.group->heard.empty());
+  EXPECT_TRUE(sw.brain->visibleList.empty());
+  EXPECT_TRUE(sw.brain->currentTarget.isNull());
+  EXPECT_EQ(sw.brain->nextPerceptionTime, 1.0f);
+  // The think rate's draw only.
+  EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(0, 1));
+
+  sw.actor->unconscious = false;
+  sw.actor->able = true;
+  sw.world.tickTime = 12.0f;
+  sw.brain->think();
+  EXPECT_EQ(sw.group->heard, std::vector<std::string>{"seeTarget:" + std::to_string(near.handle.index)});
+  EXPECT_EQ(sw.brain->visibleList, EntityHandleList{near.handle});
+  EXPECT_GT(sw.brain->nextPerceptionTime, 12.0f);
 }
 
 TEST(BaseAIPerception, AnAwakeActorLooksAheadByItsPerception) {

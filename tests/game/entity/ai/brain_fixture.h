@@ -73,6 +73,7 @@ class BrainActor : public Entity {
   }
   bool isAlive() override { return alive; }
   bool isDead() override { return !alive; }
+  bool isUnconscious() override { return unconscious; }
   bool canTakeTurn() override { return hasTurn; }
   bool isTurret() override { return turret; }
   bool isActivated() override { return activated; }
@@ -109,6 +110,7 @@ class BrainActor : public Entity {
   }
 
   bool alive = true;
+  bool unconscious = false;
   bool hasTurn = true;
   bool turret = false;
   bool activated = false;
