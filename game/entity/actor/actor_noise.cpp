@@ -59,9 +59,9 @@ void Actor::broadcastCombatNoise(const CombatMessage& message) {
 
   for (MapObjectCore* object : hearers) {
     auto* hearer = dynamic_cast<Entity*>(MapEntity::fromObject(object));
-    // A corpse hears nothing: its controller would pass the fight on to
-    // the squad around it.
-    if (hearer == nullptr || !hearer->isActor() || !hearer->isAlive()) continue;
+    // A corpse hears nothing, nor does an actor knocked out: its
+    // controller would pass the fight on to the squad around it.
+    if (hearer == nullptr || !hearer->isActor() || !hearer->isAlive() || hearer->isUnconscious()) continue;
     Entity& brain = *hearer->attached.get();
     if (!brain.isAI()) continue;
     const bool seesAttacker = hearer->canSee(attackerHandle);
@@ -75,8 +75,10 @@ void Actor::broadcastCombatNoise(const CombatMessage& message) {
 }
 
 void Actor::hearCombat(CombatMessage& message) {
-  // A target a blast of the same attack killed first is missed as a corpse.
-  if (!isAlive()) return;
+  // A target a blast of the same attack killed or knocked out first is
+  // missed as a corpse or a body out cold: it hears nothing and dodges
+  // nothing.
+  if (!isAlive() || isUnconscious()) return;
   EntityHandle controller = brain()->getController();
   if (controller.isValid())
     controller.get()->notifyEvent(createGameEvent(hearCombatEvent, handle, message.attacker, position, 1.0f));

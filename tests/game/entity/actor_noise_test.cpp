@@ -87,26 +87,41 @@ TEST(ActorNoise, OnlyAnAIThatSeesTheFightAndIsAnEnemyOfASideHearsIt) {
   }
 }
 
-// A corpse hears nothing: neither the noise of a fight it lies in sight of
-// nor a shot that missed it (a blast of the same burst killed it first).
-// Its controller would otherwise pass what it "heard" to the squad around
-// it, and an idle corpse would draw for a dodge.
-TEST(ActorNoise, ACorpseHearsNothing) {
-  Noise n;
-  TestActor& guard = n.w.actor(Vec3{45.0f, 0.0f, 40.0f}, 2);
-  EarController& ear = giveEars(guard);
-  guard.kill(String());
-  ASSERT_FALSE(guard.isAlive());
-  ASSERT_EQ(guard.getCurrentAction(), "");
-  n.attacker.broadcastCombatNoise(n.message);
-  EXPECT_TRUE(ear.events.empty());
-  CombatMessage missed = n.message;
-  missed.target = guard.handle;
-  missed.shots = 0;
-  const std::uint32_t before = n.w.world().random.seed();
-  guard.hearCombat(missed);
-  EXPECT_TRUE(ear.events.empty());
-  EXPECT_EQ(n.w.world().random.seed(), before);
+// A corpse hears nothing, nor does an actor knocked out: neither the
+// noise of a fight it lies in sight of nor a shot that missed it (a blast
+// of the same burst killed it first, or knocked it out). Its controller
+// would otherwise pass what it "heard" to the squad around it, and an idle
+// one would draw for a dodge.
+TEST(ActorNoise, NeitherACorpseNorAnActorKnockedOutHearsAnything) {
+  for (const bool dead : {true, false}) {
+    SCOPED_TRACE(dead ? "dead" : "knocked out");
+    Noise n;
+    TestActor& guard = n.w.actor(Vec3{45.0f, 0.0f, 40.0f}, 2);
+    EarController& ear = giveEars(guard);
+    if (dead) {
+      guard.kill(String());
+      ASSERT_FALSE(guard.isAlive());
+      ASSERT_EQ(guard.getCurrentAction(), "");
+    } else {
+      // Out cold where it stood: a sprite set without the fall leaves the
+      // plain action.
+      guard.unconscious = 1;
+      guard.setSequence("Breathe", String());
+      ASSERT_TRUE(guard.isUnconscious());
+    }
+    n.attacker.broadcastCombatNoise(n.message);
+    EXPECT_TRUE(ear.events.empty());
+    CombatMessage missed = n.message;
+    missed.target = guard.handle;
+    missed.shots = 0;
+    const std::uint32_t before = n.w.world().random.seed();
+    for (int i = 0; i < 20; ++i) guard.hearCombat(missed);
+    EXPECT_TRUE(ear.events.empty());
+    EXPECT_EQ(n.w.world().random.seed(), before);
+    if (!dead) {
+      EXPECT_EQ(guard.getCurrentAction(), "Breathe");
+    }
+  }
 }
 
 TEST(ActorNoise, AShotThatLandsFarFromItsTargetIsHeardWhereItLands) {
