@@ -262,7 +262,9 @@ void Controller::sayTaunt(EntityHandle speaker, std::int32_t kind) {
   World* world = theWorld;
   if (world == nullptr) return;
   Entity* who = speaker.get();
-  if (!who->isAlive() || who->isFallen()) return;
+  // Out cold says nothing either, even where its sprite set has no fall
+  // to lie in.
+  if (!who->isAlive() || who->isFallen() || who->isUnconscious()) return;
   String set = who->attached.get()->getTauntSet();
   if (set == "Racial") set = gameData.getRacialTaunt(gameData.getRaceIndex(who->getRace()));
   if (set == "None") return;

@@ -513,6 +513,10 @@ TEST(ControllerTaunts, SilentSpeakersAndAMissingLine) {
   m.fallen = true;
   c.sayTaunt(m.handle, 6);
   m.fallen = false;
+  // Knocked out where it stood (a sprite set without the fall).
+  m.unconscious = true;
+  c.sayTaunt(m.handle, 6);
+  m.unconscious = false;
   SquadWorld::brainOf(m).tauntSet = "None";
   c.sayTaunt(m.handle, 6);
   EXPECT_EQ(squad.world().random.seed(), seed);

@@ -47,6 +47,7 @@ class SquadMember : public Entity {
   bool isActor() override { return true; }
   bool isAlive() override { return alive; }
   bool isFallen() override { return fallen; }
+  bool isUnconscious() override { return unconscious; }
   bool isTurret() override { return turret; }
   bool isSleeping() override { return attached.get()->isSleeping(); }
   std::int32_t getWaypointIndex() override { return waypointIndex; }
@@ -64,6 +65,7 @@ class SquadMember : public Entity {
 
   bool alive = true;
   bool fallen = false;
+  bool unconscious = false;
   bool turret = false;
   bool active = true;
   bool fitsThere = true;
