@@ -108,7 +108,8 @@ bool Sneak::detect() {
     // a sneaker never gives itself away.
     if (seen == attached) continue;
     Entity& observer = *seen.get();
-    if (observer.isFallen()) continue;
+    // Lying fallen, or out cold where the sprite set has no fall to show.
+    if (observer.isFallen() || observer.isUnconscious()) continue;
     if (observer.checkVisibility(attached, true, true) == 1) {
       const Attributes& theirs = observer.getAttributes();
       const float denominator = skill - 0.5f * static_cast<float>(theirs.skills[Skills::sneak]) + 100.0f;

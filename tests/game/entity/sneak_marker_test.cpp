@@ -165,6 +165,15 @@ TEST(SneakMarker, RevealedAtOnce) {
          o.attributes.effective.skills[Skills::sneak] = 400;
        },
        false},
+      // Out cold where it stood (a sprite set without the fall leaves the
+      // plain action): it sees nothing, not even the one it was after.
+      {"an observer knocked out beside it",
+       [](MarkerScene& s) {
+         TestActor& o = s.observer(1.0f);
+         o.unconscious = 1;
+         static_cast<MarkerBrain*>(o.attached.get())->target = s.sneaker.handle;
+       },
+       true},
       // The scenery's characters watch every side, but a sneaker is no
       // observer of itself.
       {"a scenery character alone",
