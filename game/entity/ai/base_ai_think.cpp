@@ -119,6 +119,9 @@ void BaseAI::overwatchFire() {
   Entity* weapon = EntityHandle(item).get();
   if (!weapon->isWeapon() || !weapon->isModeReady()) return;
   if (actor->canEquip(item).flags != 0) return;
+  // Knocked out on overwatch: it could not fire, and it picks no target
+  // to keep the fight going either.
+  if (actor->isUnconscious()) return;
   chooseTarget();
   Entity* target = currentTarget.get();
   if (!target->isAlive() || !actor->canSee(currentTarget)) return;

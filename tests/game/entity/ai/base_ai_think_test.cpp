@@ -300,6 +300,15 @@ TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
        },
        {}},
       {"no chance to hit", [](BrainWorld&, BrainActor&, Weapon& w) { w.modes[0].maximumRange = 1.0f; }, {}},
+      // Knocked out on overwatch: no target is even chosen (one in view
+      // would be).
+      {"knocked out",
+       [](BrainWorld& bw, BrainActor& t, Weapon&) {
+         bw.actor->unconscious = true;
+         bw.brain->currentTarget = EntityHandle();
+         bw.brain->visibleList = {t.handle};
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,8 +326,13 @@ TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
     bw.actor->overwatch = true;
     bw.brain->currentTarget = target.handle;
     c.spoil(bw, target, weapon);
+    const std::uint32_t seed = bw.world().random.seed();
     bw.brain->overwatchFire();
     EXPECT_EQ(bw.actor->calls, c.calls);
+    if (bw.actor->unconscious) {
+      EXPECT_TRUE(bw.brain->currentTarget.isNull());
+      EXPECT_EQ(bw.world().random.seed(), seed);
+    }
     if (!c.calls.empty() && c.calls.back() == "attack") {
       EXPECT_EQ(bw.actor->attackedAt, target.handle);
       EXPECT_TRUE(bw.actor->attackLocation.isEmpty());
