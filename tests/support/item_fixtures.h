@@ -107,6 +107,7 @@ class RulesActor : public Entity {
   bool isCrouching() override { return posture == "Crouch"; }
   bool isProne() override { return posture == "Prone"; }
   bool isFallen() override { return fallen; }
+  bool isUnconscious() override { return unconscious; }
   bool isHidden() override { return hidden; }
   bool isOverdosed() override { return overdosed; }
   String getGenderName() override { return gender; }
@@ -247,6 +248,7 @@ class RulesActor : public Entity {
   String action = "Breathe";
   String posture = "Stand";
   bool fallen = false;
+  bool unconscious = false;
   bool hidden = false;
   bool overdosed = false;
   String gender = "Male";

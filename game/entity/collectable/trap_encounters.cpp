@@ -68,7 +68,8 @@ void Trap::think() {
     const float apart = length(other.position - position);
     const float gap = std::max(apart - contact, 0.001f);
     const float gap2 = apart == 0.0f ? 0.0f : gap * gap;
-    if (trapHidden && world->tickTime - lastSpotCheck > trapSpotInterval) {
+    // An actor knocked out sees no mine; the look goes to one awake.
+    if (trapHidden && !other.isUnconscious() && world->tickTime - lastSpotCheck > trapSpotInterval) {
       const Attributes& theirs = other.getAttributes();
       const std::int32_t shortfall = clampToInt32(
           std::min<std::int64_t>(std::int64_t{theirs.skills[Skills::traps]} - difficulty - skillRoll, 0));

@@ -154,6 +154,27 @@ TEST(TrapScan, SpottingTestsOneEntityEveryThreeSeconds) {
   EXPECT_EQ(other.lastSpotCheck, 4.0f);
 }
 
+// An actor lying knocked out within reach sees no mine, and the test it
+// would have had waits for one that can look.
+TEST(TrapScan, AnActorKnockedOutSpotsNothing) {
+  TrapWorld w;
+  Trap& mine = armedMine(w);
+  mine.difficulty = 10;
+  TrapVictim& out = w.actor(2, mine.position + Vec3{3.0f, 0.0f, 0.0f});
+  out.attributes.stats[Stats::perception] = 6;
+  out.unconscious = true;
+  w.world().tickTime = 3.5f;
+  mine.think();
+  EXPECT_TRUE(mine.trapHidden);
+  EXPECT_EQ(mine.lastSpotCheck, 0.0f);
+  EXPECT_TRUE(out.calls.empty());
+  // Awake, the same actor finds it.
+  out.unconscious = false;
+  w.world().tickTime = 3.75f;
+  mine.think();
+  EXPECT_FALSE(mine.trapHidden);
+}
+
 TEST(TrapScan, ContactWithAWalkerSetsItOffUnlessLightFooted) {
   struct Case {
     const char* name;
