@@ -107,7 +107,13 @@ bool World::writeSavedState(BOStream& output, FrameClient* client) {
   // the ticks run. A loaded game goes on from them as from any other
   // values: its next frame adds its time and ticks on, and the frame count
   // only stamps changes made after the load.
-  const float reachedTime = tickTime;
+  //
+  // The ticks reach the count's time: a tick time behind it (a record the
+  // reader took, saved again before a tick ran) would stand more than the
+  // reader allows behind the count in the gathered time's place, and the
+  // game could not be loaded again. The tick time the frame step keeps is
+  // the count's time, so the bytes of a game that ran do not change.
+  const float reachedTime = std::max(tickTime, static_cast<float>(tickCount) * tickLength);
   const std::int32_t framesRun = tickCount;
   output << reachedTime << tickCount << framesRun << baseSeed << random.seed() << tickTime << gameTime
          << turnMode << earlyCampaign << currentTurnGroup << actionPointsPerSecond << actionPointsPerStep

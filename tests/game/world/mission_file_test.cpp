@@ -508,6 +508,37 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   }
 }
 
+// A saved state that loads saves again as one that loads, also when it is
+// saved before a tick has run. A tick time behind its count's time passes
+// the reader while the gathered time reaches the count's time; the writer
+// stores the tick time in the gathered time's place, and a tick time of
+// 0.25 s at tick 35 (whose time is 2.45 s, the next 2.52 s) written there
+// would hold the ticks more than a second behind.
+TEST_F(SavedGameTest, ALoadedSavedStateSavesAgainAsOneThatLoads) {
+  constexpr std::size_t tickTimeAt = 28;
+  struct Case {
+    const char* name;
+    float tickTime;
+  };
+  const Case cases[] = {
+      {"the count's own time", 35 * 0.07f},
+      {"a quarter of a second", 0.25f},
+      {"the start", World::startTickTime},
+      {"ahead of the count's time", 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string state = mission_fixture::savedState(true);
+    std::memcpy(state.data() + tickTimeAt, &c.tickTime, sizeof(c.tickTime));
+    SavedGameClient client(true);
+    ASSERT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
+    ASSERT_TRUE(world.writeMission("user/save/again.sav", nullptr, true, &client));
+    EXPECT_EQ(load(readDisk(tree.root() / "user/save/again.sav"), true, true, &client, "user/save/b.sav"), "");
+    EXPECT_EQ(world.tickCount, 35);
+    EXPECT_EQ(world.tickTime, c.tickTime);
+  }
+}
+
 // A running game's hourly update lies within an hour of its clock. One
 // from a damaged record far behind it would heal every character at every
 // tick until it caught up, days of healing within a minute; one far ahead
