@@ -90,7 +90,12 @@ void World::computeDaylight(std::int64_t time, ColorVector& direct, ColorVector&
   else if (untilSunset > 0.0f && untilSunset < duskMinutes)
     daylightFlags |= daylightDusk;
 
-  const std::int64_t day = calendar.elapsedDays + (hour >= 12 ? 1 : 0);
+  // The moon's day turns at noon, while the moon is down: the calendar
+  // days, plus one from noon on. Counted from the days before the 9:00
+  // start instead, the day would fall back by one at midnight, and the
+  // moon of a night could wane back to the night before's after midnight
+  // and leap two days ahead at noon.
+  const std::int64_t day = calendar.days + (hour >= 12 ? 1 : 0);
   // A clock before the calendar's start (a saved game's, or one a start
   // hour moved back) counts its days round the same cycle: the remainder
   // is taken from 0 to 28 so the moon stays 0..4.

@@ -121,8 +121,8 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
   // The weather w = month × year × day of month mod 7 (2197 mod 7 = 6):
   // January 4th (day 3) w = 3, overcast; January 2nd (day 1) and 16th
   // (day 15) w = 5, whose broken weather misses hour 1; January 3rd (day 2)
-  // w = 4, no weather. Whole days before the 9:00 start: at 1:00 of day k,
-  // k - 1, so the moon is |0 - 14| and |14 - 14| away from new.
+  // w = 4, no weather. The moon's day turns at noon: at 1:00 of day k it is
+  // k, so the moon is |1 - 14| and |15 - 14| away from new (4 and 0).
   const Case cases[] = {
       {"overcast noon", 3, 12, 0, 0.9f, 0.65f, -1, World::daylightOvercast,
        World::daylightNight | World::daylightDawn | World::daylightDusk},
@@ -171,11 +171,10 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
 
 TEST(DaylightTest, AClockBeforeTheCalendarsStartKeepsTheMoonOfTheLunarCycle) {
   // A saved game or a mission start hour can set the clock before the
-  // calendar's first day. The days before the start still count round the
-  // 29-day cycle: midnight 15 days before the first lies 16 whole days
-  // before the 9:00 start, 13 days into a cycle (|13 - 14| = 1, moon 0);
-  // midnight 28 days before it lies 29 whole days before, at the start of
-  // one (|0 - 14| = 14, moon 4). They are December 17th and 4th, 2196, with
+  // calendar's first day. The days before the first still count round the
+  // 29-day cycle: midnight 15 days before it is day -15, 14 days into a
+  // cycle (|14 - 14| = 0, moon 0); midnight 28 days before it is day -28,
+  // 1 day into one (|1 - 14| = 13, moon 4). They are December 17th and 4th, 2196, with
   // the weather 12 × 2196 × 17 mod 7 = 5 (broken at hour 0, 0.1 darker)
   // and 12 × 2196 × 4 mod 7 = 2 (mist before 7:00, 0.1 darker).
   WorldScope scope;
@@ -200,6 +199,46 @@ TEST(DaylightTest, AClockBeforeTheCalendarsStartKeepsTheMoonOfTheLunarCycle) {
     EXPECT_FLOAT_EQ(world.daylightLevel, c.level);
     EXPECT_FLOAT_EQ(ambient.r / direct.r, c.ambientFactor);
     EXPECT_GT(ambient.g, 0.0f);
+  }
+}
+
+// The moon of a night stays that night's until noon, while the moon is
+// down: the moon's day is the calendar day, plus one from noon on. Day 1
+// from noon and day 2 before it are both the moon's day 2, |2 - 14| = 12
+// days from new, 12 × 2/7 + 0.5 = 3.93: moon 3; from noon on day 2 it is
+// day 3, |3 - 14| = 11, 3.64: moon 3 again; from noon on day 12 it is day
+// 13, |13 - 14| = 1: moon 0. Every night of two cycles keeps one moon from
+// its evening to its morning.
+TEST(DaylightTest, ANightKeepsItsMoonPastMidnight) {
+  WorldScope scope;
+  World& world = scope.world;
+  ColorVector direct;
+  ColorVector ambient;
+  const auto moonAt = [&](std::int64_t day, std::int64_t hour) {
+    world.computeDaylight(gameTimeAt(day, hour), direct, ambient);
+    return moonOf(world.daylightFlags);
+  };
+  struct Case {
+    const char* name;
+    std::int64_t day, hour;
+    std::int32_t moon;
+  };
+  const Case cases[] = {
+      {"the evening of day 1", 1, 20, 3},
+      {"after midnight", 2, 1, 3},
+      {"before dawn", 2, 5, 3},
+      {"the next noon", 2, 13, 3},
+      {"the evening of day 12", 12, 22, 0},
+      {"the morning of day 13", 13, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(moonAt(c.day, c.hour), c.moon);
+  }
+  for (std::int64_t day = -3; day < 58; ++day) {
+    SCOPED_TRACE(day);
+    const std::int32_t evening = moonAt(day, 19);
+    for (std::int64_t hour : {23, 24, 25, 28}) EXPECT_EQ(moonAt(day, hour), evening);
   }
 }
 
