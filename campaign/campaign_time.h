@@ -18,12 +18,9 @@ class CampaignTime {
 
   // Splits the milliseconds (times calendarScale when scaled) into whole
   // days, hours, minutes, seconds and milliseconds, rounded down so that a
-  // count below 0 is a date before the start, then normalises.
+  // count below 0 is a date before the start, then normalises: the record
+  // answered is a date, ready for the queries.
   static CampaignTime fromMilliseconds(std::int64_t milliseconds, bool scaled);
-
-  // Carries seconds and minutes, adds the start offset of startHour hours,
-  // carries into days and computes the date.
-  void normalize();
 
   // Hours of daylight: 16 − |6 − month|; sunrise at (24 − daylight) × 0.5
   // − 0.5 o'clock.
@@ -48,6 +45,13 @@ class CampaignTime {
   std::int32_t month = 1;
   // From 1.
   std::int32_t dayOfMonth = 1;
+
+ private:
+  // Carries seconds and minutes, adds the start offset of startHour hours,
+  // carries into days and computes the date. Once only: fromMilliseconds
+  // does it, and every further call would move the date on by startHour
+  // hours (9:00 would read 18:00).
+  void normalize();
 };
 
 // The game time of h calendar hours: h × 3,600,000 ÷ 3 milliseconds.

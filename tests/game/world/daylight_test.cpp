@@ -53,6 +53,20 @@ TEST(CampaignTimeTest, TheCalendarStartsAtNineOnTheFirstDayAndRunsThreeTimesAsFa
   EXPECT_EQ(hoursToGameMilliseconds(23), 27600000);
 }
 
+// Whether code outside the calendar could normalise a date again.
+template <typename T>
+concept NormalisedAgainOutside = requires(T t) { t.normalize(); };
+
+// A date comes normalised from fromMilliseconds; normalised again it would
+// move on by the 9:00 start offset once more, the first morning reading
+// 18:00. Only the calendar itself normalises.
+TEST(CampaignTimeTest, ADateIsNormalisedOnceOnly) {
+  EXPECT_FALSE(NormalisedAgainOutside<CampaignTime>);
+  const CampaignTime start = CampaignTime::fromMilliseconds(0, true);
+  EXPECT_EQ(start.hours, 9);
+  EXPECT_EQ(start.dayOfMonth, 1);
+}
+
 TEST(CampaignTimeTest, ACountTooLargeToTripleWrapsAsSixtyFourBitArithmeticDoes) {
   // A damaged saved game can hold any clock: tripling the largest count
   // wraps to 2^63 - 3 ms, 106,751,991,167 days and 7:12:55.805, which the
