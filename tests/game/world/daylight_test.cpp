@@ -55,7 +55,9 @@ TEST(CampaignTimeTest, TheCalendarStartsAtNineOnTheFirstDayAndRunsThreeTimesAsFa
 
 // Whether code outside the calendar could normalise a date again.
 template <typename T>
-concept NormalisedAgainOutside = requires(T t) { t.normalize(); };
+concept NormalisedAgainOutside = requires(T t) {
+  t.normalize();
+};
 
 // A date comes normalised from fromMilliseconds; normalised again it would
 // move on by the 9:00 start offset once more, the first morning reading

@@ -533,7 +533,8 @@ TEST_F(SavedGameTest, ALoadedSavedStateSavesAgainAsOneThatLoads) {
     SavedGameClient client(true);
     ASSERT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
     ASSERT_TRUE(world.writeMission("user/save/again.sav", nullptr, true, &client));
-    EXPECT_EQ(load(readDisk(tree.root() / "user/save/again.sav"), true, true, &client, "user/save/b.sav"), "");
+    EXPECT_EQ(load(readDisk(tree.root() / "user/save/again.sav"), true, true, &client, "user/save/b.sav"),
+              "");
     EXPECT_EQ(world.tickCount, 35);
     EXPECT_EQ(world.tickTime, c.tickTime);
   }
