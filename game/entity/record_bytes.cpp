@@ -12,6 +12,10 @@ namespace {
 // couple of reads and little is read past its end.
 constexpr std::int64_t firstReadAhead = 512;
 
+// A record read outside the window comes in pieces of this much, then of
+// as much as has come.
+constexpr std::uint32_t firstScratchPiece = 65536;
+
 }  // namespace
 
 void RecordBytes::start(BIStream& input, std::int64_t position, std::int64_t dataEnd) {
@@ -80,8 +84,18 @@ void RecordBytes::finish() {
 const unsigned char* RecordBytes::payload(const TagEntry& entry) {
   const std::int64_t start = std::int64_t{entry.position} + 4 - windowStart_;
   if (start >= 0 && start + entry.size <= held_) return window_.get() + start;
-  scratch_.resize(std::max<std::uint32_t>(entry.size, 1));
   input_->seek(entry.position + 4);
-  input_->read(scratch_.data(), static_cast<std::int32_t>(entry.size));
+  // The size is the file's word, and a file may hold less than its size
+  // says (a damaged archive member): the scratch grows as the bytes arrive,
+  // never ahead of them by more than it holds already.
+  scratch_.clear();
+  std::uint32_t done = 0;
+  while (done < entry.size && !input_->failed()) {
+    const std::uint32_t piece = std::min(entry.size - done, std::max(done, firstScratchPiece));
+    scratch_.resize(done + piece);
+    input_->read(scratch_.data() + done, static_cast<std::int32_t>(piece));
+    done += piece;
+  }
+  if (scratch_.empty()) scratch_.resize(1);
   return input_->failed() ? nullptr : scratch_.data();
 }

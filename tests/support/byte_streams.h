@@ -41,6 +41,36 @@ class SizelessFile : public File {
   std::size_t position_ = 0;
 };
 
+// A read-only file that says it holds more bytes than it does, as an
+// archive member whose directory is damaged may: every size check passes,
+// and the reads end at its real end. It seeks anywhere, as a disk file
+// does.
+class OverclaimingFile : public File {
+ public:
+  OverclaimingFile(std::string content, std::int32_t claimed)
+      : content_(std::move(content)), claimed_(claimed) {}
+  std::int32_t read(void* buffer, std::int32_t count) override {
+    if (count <= 0 || position_ >= content_.size()) return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), content_.size() - position_);
+    std::memcpy(buffer, content_.data() + position_, n);
+    position_ += n;
+    return static_cast<std::int32_t>(n);
+  }
+  std::int32_t write(const void*, std::int32_t) override { return -1; }
+  std::int32_t seek(std::int32_t position) override {
+    if (position < 0) return -1;
+    position_ = static_cast<std::size_t>(position);
+    return position;
+  }
+  std::int32_t size() override { return claimed_; }
+  std::int32_t tell() override { return static_cast<std::int32_t>(position_); }
+
+ private:
+  std::string content_;
+  std::int32_t claimed_;
+  std::size_t position_ = 0;
+};
+
 // A binary input stream over the bytes (the stream takes over the file's
 // first reference).
 class ByteInput {

@@ -15,7 +15,9 @@
 #include "game/entity/entity.h"
 #include "game/entity/tag_table.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/byte_streams.h"
 #include "tests/support/estream_fixtures.h"
+#include "tests/support/largest_allocation.h"
 #include "tests/support/little_endian.h"
 
 namespace estream_test {
@@ -450,6 +452,28 @@ TEST(EntityStreamRead, TagTableCountIsBoundedByTheBytesLeft) {
   EXPECT_EQ(stream.tagMap.find("b")->position, static_cast<std::int32_t>(bytes.size()) - 8);
   EXPECT_EQ(stream.tagMap.find("b")->size, 4u);
   EXPECT_TRUE(in.failed());  // more were promised than there are
+}
+
+// A record's size is the file's word: a record of 15 MB in a file of a few
+// kilobytes costs memory as its bytes arrive, not its size ahead of them, and
+// its field takes the default. The sizes are within the most a record may
+// hold, and past the bytes kept while the table is walked.
+TEST(EntityStreamRead, ARecordLargerThanItsFileReservesOnlyWhatArrives) {
+  allocation_test::LargestAllocation largest;
+  if (!largest.watching()) GTEST_SKIP() << "allocations are seen only under the address sanitizer";
+  for (std::uint32_t size : {15000000u, EntityStream::maxRecordSize}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = block(
+        1, [size](ByteBuilder& b) { b.string("Text").i32(4).u32(size).string("abc").raw(padding(4096)); });
+    BIStream in(false,
+                new byte_streams::OverclaimingFile(bytes, static_cast<std::int32_t>(bytes.size() + size)));
+    Probe probe;
+    largest.reset();
+    EntityStream stream;
+    EXPECT_FALSE(stream.readTagged(probe, in, false, false));
+    EXPECT_LT(largest.bytes(), std::size_t{1} << 20);
+    EXPECT_EQ(probe.text, "No Name");
+  }
 }
 
 // The block header is checked without the header's Strings: it must take
