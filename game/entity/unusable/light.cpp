@@ -150,7 +150,11 @@ void Light::stream(EntityStream& s) {
     // its state shows: the sequence it runs now is not the one to keep.
     sequencePending = following;
     offset = Matrix34();
-    rateOfChange = std::max(rateOfChange, minimumRate);
+    // A rate below the fastest step is raised to it; 0, a new light's and
+    // the field's default, already steps at that pace (every step waits at
+    // least minimumRate) and is kept, so that the light writes back the
+    // bytes it was read from.
+    if (rateOfChange != 0) rateOfChange = std::max(rateOfChange, minimumRate);
     // A position outside the pattern starts it over, once, as the light is
     // read: the pattern then plays from its start.
     if (static_cast<std::uint32_t>(intensityPos) >= intensity.length()) intensityPos = 0;
@@ -158,7 +162,8 @@ void Light::stream(EntityStream& s) {
     // A file carries no think time of this World's clock: a pattern starts
     // stepping once the light is read.
     if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)
-      setNextEngineThink(theWorld->tickTime + static_cast<float>(rateOfChange) * 0.001f);
+      setNextEngineThink(theWorld->tickTime +
+                         static_cast<float>(std::max(rateOfChange, minimumRate)) * 0.001f);
   }
   updateRadius();
 }

@@ -101,7 +101,7 @@ class Light : public Entity, public LightSource {
   bool onOffSwitch = true;
   bool nightOnly = false;
   float radius = 2.0f;
-  std::int32_t rateOfChange = minimumRate;  // milliseconds per pattern step
+  std::int32_t rateOfChange = minimumRate;  // milliseconds per pattern step; at least minimumRate, or 0
   ColorVector color1{1.0f, 1.0f, 1.0f};
   String intensity;  // the pattern, one letter a step
   bool repeating = true;

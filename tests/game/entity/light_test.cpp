@@ -432,6 +432,31 @@ TEST(LightTest, AnAttachedLightReadBackFromASavedGameFollowsItsEntityOnEveryTick
   }
 }
 
+// A new light's rate is 0, the field's default: the fastest step, as 66
+// ms is. Read back it stays 0, so that a light written, read and written
+// again gives the same bytes (raised to 66 it would be written with a rate
+// record it did not have), and it steps every 66 ms all the same.
+TEST(LightTest, ALightOfTheDefaultRateWritesBackTheBytesItWasReadFrom) {
+  item_test::ItemWorld items;
+  Light& source = newLight();
+  ASSERT_EQ(source.rateOfChange, 0);
+  source.setNextEngineThink(0.0f);
+  const std::string written = item_test::taggedBytes(source);
+  Light& copy = newLight();
+  ASSERT_TRUE(item_test::readTagged(copy, written));
+  EXPECT_EQ(copy.rateOfChange, 0);
+  EXPECT_EQ(item_test::taggedBytes(copy), written);
+  copy.intensity = "az";
+  copy.think();
+  EXPECT_NEAR(copy.nextEngineThink(), items.world().tickTime + 0.066f, 1e-5f);
+  // A pattern read with no think time starts stepping 66 ms after the read.
+  source.intensity = "az";
+  Light& patterned = newLight();
+  ASSERT_TRUE(item_test::readTagged(patterned, item_test::taggedBytes(source)));
+  EXPECT_EQ(patterned.rateOfChange, 0);
+  EXPECT_NEAR(patterned.nextEngineThink(), items.world().tickTime + 0.066f, 1e-5f);
+}
+
 TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing) {
   item_test::ItemWorld items;
   Light& source = newLight();
