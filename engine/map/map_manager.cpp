@@ -177,6 +177,11 @@ MapManager::Cells MapManager::coveredCells(std::int64_t x0, std::int64_t z0, std
   return c;
 }
 
+MapManager::Cells MapManager::filingCells(std::int64_t x0, std::int64_t z0, std::int64_t x1,
+                                           std::int64_t z1) const {
+  return coveredCells(x0, z0, x1 == x0 ? x1 + 1 : x1, z1 == z0 ? z1 + 1 : z1);
+}
+
 // --- Searching and filing.
 
 void MapManager::search(MapSearch& s) {
@@ -220,7 +225,7 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
     unbounded.push_back(entity);
     return;
   }
-  const Cells c = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  const Cells c = filingCells(box.x0, box.z0, box.x1, box.z1);
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
@@ -232,8 +237,8 @@ void MapManager::moveFiled(MapEntity* entity, const MapBox& box) {
   std::erase(pickList.objects, static_cast<MapObjectCore*>(entity));
   const GroundRect filed = entity->filedBox;
   const MapBox from{filed.x0, 0, filed.z0, filed.x1, 1, filed.z1};
-  const Cells before = coveredCells(filed.x0, filed.z0, filed.x1, filed.z1);
-  const Cells after = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  const Cells before = filingCells(filed.x0, filed.z0, filed.x1, filed.z1);
+  const Cells after = filingCells(box.x0, box.z0, box.x1, box.z1);
   if (before.x0 == after.x0 && before.z0 == after.z0 && before.x1 == before.x0 + 1 &&
       before.z1 == before.z0 + 1 && after.x1 == before.x1 && after.z1 == before.z1) {
     // Most moves stay inside one region: the walks below come to it alone.
@@ -271,7 +276,7 @@ void MapManager::removeObject(MapEntity* entity) {
     unbounded.remove(entity);
   } else {
     const MapBox box{filed.x0, 0, filed.z0, filed.x1, 1, filed.z1};
-    const Cells c = coveredCells(filed.x0, filed.z0, filed.x1, filed.z1);
+    const Cells c = filingCells(filed.x0, filed.z0, filed.x1, filed.z1);
     for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
       for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
         if (MapRegion* region = regionAt(cx, cz)) region->removeEntity(entity, box);

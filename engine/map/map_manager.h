@@ -446,6 +446,11 @@ class MapManager {
     std::int64_t z1 = 0;
   };
   Cells coveredCells(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
+  // The cells an entity is filed in: those its ground rectangle covers,
+  // a side of no length taken as one unit long. By the covering rule alone
+  // an entity without width (a sprite of size 0) standing on a cell's low
+  // edge covers no cell, and filed in no region it would never be drawn.
+  Cells filingCells(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
   // updateObject for a bounded entity that stays filed: the regions under
   // both its old and new box move it within their lists.
   void moveFiled(MapEntity* entity, const MapBox& box);

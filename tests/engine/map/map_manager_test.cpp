@@ -277,6 +277,50 @@ TEST(MapManager, UpdateObjectFilesOnceAndRefilesOnAMove) {
   EXPECT_TRUE(map.grid[1]->entities.empty());
 }
 
+// An entity without width or depth (a sprite of size 0) covers no cell by
+// the covering rule when it stands on a cell's low edge: filed nowhere, it
+// would never be drawn. It goes to the region it stands in, and leaves it
+// again when it moves or goes.
+TEST(MapManager, AnEntityOfNoWidthOnARegionEdgeIsFiledInTheRegionItStandsIn) {
+  struct Case {
+    const char* name;
+    MapBox box;
+    // Grid indices (x fastest) whose entity list holds it.
+    std::vector<std::size_t> regions;
+  };
+  const Case cases[] = {
+      {"no width on the x edge", MapBox{256, 0, 100, 256, 8, 110}, {1}},
+      {"no depth on the z edge", MapBox{100, 0, 256, 110, 8, 256}, {2}},
+      {"a point where four regions meet", MapBox{256, 0, 256, 256, 8, 256}, {3}},
+      {"no width on the map's low edge", MapBox{0, 0, 100, 0, 8, 110}, {0}},
+      {"no width inside a region", MapBox{100, 0, 100, 100, 8, 110}, {0}},
+      {"no width on the map's far edge", MapBox{512, 0, 100, 512, 8, 110}, {}},
+      {"one unit wide before the edge", MapBox{255, 0, 100, 256, 8, 110}, {0}},
+  };
+  const auto holding = [](const MapManager& map, const MapEntity* entity) {
+    std::vector<std::size_t> regions;
+    for (std::size_t r = 0; r < map.grid.size(); ++r)
+      if (std::count(map.grid[r]->entities.begin(), map.grid[r]->entities.end(), entity) > 0) regions.push_back(r);
+    return regions;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapManager map;
+    twoByTwo(map);
+    TestEntity entity(c.box);
+    map.updateObject(&entity, c.box);
+    EXPECT_EQ(holding(map, &entity), c.regions);
+    // A step into region 0, then off the map: no list keeps it.
+    map.updateObject(&entity, MapBox{10, 0, 10, 20, 8, 20});
+    EXPECT_EQ(holding(map, &entity), std::vector<std::size_t>{0});
+    map.updateObject(&entity, c.box);
+    EXPECT_EQ(holding(map, &entity), c.regions);
+    map.removeObject(&entity);
+    EXPECT_TRUE(holding(map, &entity).empty());
+    EXPECT_TRUE(whereFiled(map, &entity).empty());
+  }
+}
+
 // A filed entity that moves keeps its node where both boxes cover a
 // sub-cell; every list must still read as after taking it off the map and
 // filing it again: searches meet objects in list order.
