@@ -1,5 +1,6 @@
 #include "engine/style/cursor_text.h"
 
+#include "engine/file/manager/file_manager.h"
 #include "engine/format/image_format_manager.h"
 #include "engine/gui/cursor.h"
 #include "engine/image/image_zar.h"
@@ -118,10 +119,11 @@ bool readCursorText(const String& text, String& path, Point& hotSpot) {
   return true;
 }
 
-Cursor* loadCursorText(const String& text) {
+Cursor* loadCursorText(const String& text, const char* owner) {
   String path;
   Point hotSpot;
   if (!readCursorText(text, path, hotSpot)) return nullptr;
+  if (!FileManager::acceptDataPath(path, "Cursor picture", owner)) return nullptr;
   ImageZAR* picture = imageFormatManager.getImage(path);
   if (!picture) return nullptr;
   auto* cursor = new Cursor(picture, Color32::black, hotSpot);

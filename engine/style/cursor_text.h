@@ -24,5 +24,7 @@ bool readCursorText(const String& text, String& path, Point& hotSpot);
 // The cursor a text names: the image format manager's cached picture of the
 // path, the key colour black and the point as hot spot. Null, with nothing
 // reported, when the text does not follow the form or the picture does not
-// load.
-Cursor* loadCursorText(const String& text);
+// load. A path reaching outside the data folders ("../", an absolute path:
+// style files come with mods) is not opened: null, with the data-path
+// warning naming owner (the file the text came from).
+Cursor* loadCursorText(const String& text, const char* owner = nullptr);

@@ -27,7 +27,7 @@ void Style::loadCursors(const Dictionary& file, const String& path) {
   } cursors[] = {{"cursor_normal", normalCursor_}, {"cursor_caret", caretCursor_}, {"cursor_wait", waitCursor_}};
   for (const auto& entry : cursors) {
     const String text = file.Find(entry.key);
-    Cursor* made = text.isEmpty() ? nullptr : loadCursorText(text);
+    Cursor* made = text.isEmpty() ? nullptr : loadCursorText(text, path.text());
     if (!text.isEmpty() && !made) {
       reportWarning("style", __LINE__, "%s: Cursor %s gives no cursor: %s", path.text(), entry.key,
                     text.text());

@@ -176,4 +176,41 @@ TEST_F(StylePictures, ACursorThatGivesNoneIsReportedWithItsFile) {
   }
 }
 
+// Style files come with mods: a cursor picture is opened from the data
+// folders only. A path reaching outside them is refused with the data-path
+// warning naming the style file, and that cursor is none; plain relative
+// names, with either separator, still give theirs.
+TEST_F(StylePictures, ACursorPictureOutsideTheDataFoldersIsRefused) {
+  fileManager.setSearchPath(tree.deviceRoot() + "data/");
+  tree.write("data/gui/inside_arrow.bmp", style_test::bmp24(2, 2));
+  tree.write("data/gui/backslash_arrow.bmp", style_test::bmp24(2, 2));
+  tree.write("outside_arrow.bmp", style_test::bmp24(2, 2));
+  const std::string outside = tree.path("outside_arrow.bmp");
+  // The pictures as the file spells them: a backslash is written doubled.
+  const struct {
+    std::string picture;
+    bool refused;
+  } cases[] = {
+      {"gui/inside_arrow.bmp", false},    {"gui\\\\backslash_arrow.bmp", false},
+      {"../outside_arrow.bmp", true},     {"gui/../../outside_arrow.bmp", true},
+      {"..\\\\outside_arrow.bmp", true},   {outside, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const std::string path = "gui/mods/outside.cfg";
+    tree.write("data/" + path, "cursor_normal = {Cursor( \"" + c.picture + "\", Point( 0, 0 ) )}\r\n");
+    StyleManager manager;
+    ReportCapture warnings;
+    ASSERT_TRUE(manager.loadStyle(path.c_str()));
+    const Style* style = manager.findStyle(String());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->normalCursor() == nullptr, c.refused);
+    const std::string refusal = "Cursor picture outside the data folders refused: " + path + ": ";
+    EXPECT_EQ(warnings.countContaining(refusal), c.refused ? 1u : 0u);
+    if (!c.refused) {
+      EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? std::string() : warnings.last());
+    }
+  }
+}
+
 }  // namespace
