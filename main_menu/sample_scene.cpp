@@ -57,12 +57,18 @@ SampleScene::SampleScene(const String& styleFile, MapManager* map) {
   map_ = map;
   // An empty name is the default style file, as for the style manager: the
   // texts are drawn in the fonts of the style whose cursors the menus show.
+  // Style files come with mods: a font picture reaching outside the data
+  // folders is not opened, and that font is left out.
+  const String stylePath = styleFile.isEmpty() ? String(defaultStylePath) : styleFile;
   Dictionary style;
-  if (!style.Load(styleFile.isEmpty() ? String(defaultStylePath) : styleFile)) return;
-  const String normal = style.Find("font_normal");
-  const String large = style.Find("font_large");
-  if (!normal.isEmpty()) normalFont_ = createFont("font_normal", normal);
-  if (!large.isEmpty()) largeFont_ = createFont("font_large", large);
+  if (!style.Load(stylePath)) return;
+  const auto font = [&](const char* key) -> Font* {
+    const String picture = style.Find(key);
+    if (picture.isEmpty() || !FileManager::acceptDataPath(picture, "Font picture", stylePath.text())) return nullptr;
+    return createFont(key, picture);
+  };
+  normalFont_ = font("font_normal");
+  largeFont_ = font("font_large");
 }
 
 SampleScene::~SampleScene() {

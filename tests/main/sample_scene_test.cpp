@@ -28,6 +28,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/frame_display.h"
 #include "tests/support/process_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -92,6 +93,40 @@ TEST_F(SampleSceneTest, TheFontsComeFromTheStyleFile) {
     if (scene.normalFont() != nullptr) {
       EXPECT_EQ(scene.normalFont()->getName(), "font_normal");
     }
+  }
+  clearFontList();
+}
+
+// Style files come with mods: a font picture is opened from the data folders
+// only. One reaching outside them is refused with the data-path warning
+// naming the style file, and that font is left out; relative names, with
+// either separator, still give theirs.
+TEST_F(SampleSceneTest, AFontPictureOutsideTheDataFoldersIsRefused) {
+  fs::copy_file(folder_ / "core/gui/font/kez_small.tga", folder_ / "outside_font.tga");
+  const std::string outside = (folder_ / "outside_font.tga").string();
+  // The pictures as the file spells them: a backslash is written doubled.
+  const struct {
+    std::string picture;
+    bool refused;
+  } cases[] = {
+      {"gui/font/kez_small.tga", false},   {"gui\\\\font\\\\kez_small.tga", false},
+      {"../outside_font.tga", true},       {"gui/../../outside_font.tga", true},
+      {"..\\\\outside_font.tga", true}, {outside, true},
+  };
+  fileManager.created = true;
+  imageFormatManager.created = true;
+  ASSERT_TRUE(imageFormatManager.create());
+  const std::string styleFile = "gui/mods/outside_fonts.cfg";
+  fs::create_directories(folder_ / "core/gui/mods");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    std::ofstream(folder_ / "core" / styleFile, std::ios::trunc) << "font_normal = \"" << c.picture << "\"\r\n";
+    clearFontList();
+    ReportCapture warnings;
+    SampleScene scene{String(styleFile.c_str()), nullptr};
+    EXPECT_EQ(scene.normalFont() == nullptr, c.refused);
+    const std::string refusal = "Font picture outside the data folders refused: " + styleFile + ": ";
+    EXPECT_EQ(warnings.countContaining(refusal), c.refused ? 1u : 0u);
   }
   clearFontList();
 }
