@@ -121,6 +121,29 @@ EMPTY_ENTITIES = header(b"<entity_file>", 3) + u32(0) + struct.pack("<HHH", 1, 0
 TRIGGERS = header(b"<TriggerManager>", 1) + u32(0)
 
 
+def entity_fields(ent):
+    """The field block of an entity file the game wrote, after its header
+    and class name."""
+    start = len(header(b"<entity>", 2))
+    return ent[start + 4 + struct.unpack_from("<I", ent, start)[0]:]
+
+
+def entity_section(entity_files):
+    """An entities section of a Tribal of player 1, one of player 2 and a
+    light, their fields as the sample data's entity files hold them."""
+    tribal = entity_fields(entity_files["sample_tribal"])
+    player_index = b"Player Index" + u32(3) + u32(4)
+    raider = tribal.replace(player_index + i32(1), player_index + i32(2), 1)
+    assert raider != tribal
+    light = entity_fields(entity_files["sample_light"])
+    # Classes 0 and 1; four entries, entry 0 included, three of them live.
+    out = header(b"<entity_file>", 3) + u32(2) + string(b"Actor") + string(b"Light")
+    out += struct.pack("<HHH", 4, 3, 0)
+    for serial, (number, fields) in enumerate(((0, tribal), (0, raider), (1, light)), 1):
+        out += struct.pack("<HhH", 0, serial, number) + fields
+    return out
+
+
 def mission_body(v, map_section, picture=b"\0", players=3):
     out = b""
     if v > 53:
@@ -199,6 +222,10 @@ def main():
             sample = f.read()
         with open(os.path.join(tree, "core", "maps", "sample.map"), "rb") as f:
             sample_map = f.read()
+        entity_files = {}
+        for name in ("sample_tribal", "sample_light"):
+            with open(os.path.join(tree, "core", "entities", name + ".ent"), "rb") as f:
+                entity_files[name] = f.read()
 
     read = os.path.join(corpus, "mission_read")
     write(read, "sample", b"\0" + sample)
@@ -246,6 +273,24 @@ def main():
     state = saved_state(5)
     frozen = string(b"missions/m.mission") + state[:28] + f32(1e6) + state[32:] + saved_sections(59)
     write(ticks, "saved_game_tick_time_ahead", b"\x81" + mission_file(59, frozen))
+    # Bodies without the file around them (the target deflates them itself),
+    # so that mutations reach the sections rather than break the zlib
+    # stream: a mission of the sample's map with players, teams, a zone,
+    # timers, variables, speech and an objective, in real time and as a
+    # networked turn-based match with a time limit; a saved game of those
+    # tables, saved again after its frames; saved games holding Tribals of
+    # players 1 and 2 and a light, in real time and in single-player
+    # turn-based combat; the mission with those entities, saved again.
+    write(ticks, "body_mission_tables", b"\x00" + mission_body(59, sample_map))
+    write(ticks, "body_mission_match_turn_based", b"\x16" + mission_body(59, sample_map))
+    write(ticks, "body_saved_tables_saved_again", b"\x21" + string(b"missions/m.mission") + saved_state(5)
+          + saved_sections(59))
+    with_entities = string(b"missions/m.mission") + saved_state(5) + saved_sections(59).replace(
+        EMPTY_ENTITIES, entity_section(entity_files), 1)
+    write(ticks, "body_saved_entities", b"\x01" + with_entities)
+    write(ticks, "body_saved_entities_turn_based", b"\x0b" + with_entities)
+    write(ticks, "body_mission_entities_saved_again", b"\x20" + mission_body(59, sample_map).replace(
+        EMPTY_ENTITIES, entity_section(entity_files), 1))
 
     records = os.path.join(corpus, "mission_records")
     write(records, "zone", b"\0" + zone())
