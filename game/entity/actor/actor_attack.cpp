@@ -219,9 +219,13 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     target.attached.get()->getController().get()->sayTaunt(message.target, 2);
   }
 
-  // 7-8.
+  // 7-8. A single-use weapon is spent by the attack that kills its user as
+  // by any other: it leaves the hand first, as the death puts what the
+  // hands hold into the pack, where the corpse would keep a copy of it.
   overwatch = 0;
+  EntityHandle spent;
   if (killsUser && isAlive()) {
+    if (mode.destroyOnUse) spent = takeFromHand(item);
     message.target = handle;
     message.damage = status.hitPoints + 1;
     message.shots = 1;
@@ -261,10 +265,12 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // 13. The muzzle light of the mode's Light FX, 1.5 ahead of the attacker.
   attachWeaponLight(weaponLightFor(mode.lightFx).muzzleLight, handle, Matrix34(Vec3{0.0f, 0.0f, 1.5f}));
 
-  // 14. Thrown and single-use weapons leave the hand.
+  // 14. Thrown and single-use weapons leave the hand (one spent by killing
+  // its user has left it already).
+  const auto leaveHand = [&] { return spent.isNull() ? takeFromHand(item) : spent; };
   Entity& weapon = *item.get();
   if (throwsWeapon(mode) && weapon.isWeapon() && (failure & 0x01) == 0) {
-    EntityHandle thrown = takeFromHand(item);
+    EntityHandle thrown = leaveHand();
     Entity& removed = *thrown.get();
     if (thrown.isNull()) {
       // Out of the hand before the throw: it stays where it went, and a
@@ -280,7 +286,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
       world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
     }
   } else if (mode.destroyOnUse) {
-    const EntityHandle used = takeFromHand(item);
+    const EntityHandle used = leaveHand();
     if (!used.isNull()) usedUp(used);
   } else if (throwsWeapon(mode)) {
     // A fumbled throw keeps the weapon in the hand: a flight already made

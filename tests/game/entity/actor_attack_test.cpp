@@ -694,6 +694,32 @@ TEST(ActorAttack, AThrowerKilledByItsWeaponKeepsItInTheCorpseOnly) {
   }
 }
 
+// A single-use weapon that kills its user is spent all the same: the
+// corpse, whose hands go into its pack, keeps no copy of it to be looted and
+// used again; of a stack in the hand it keeps the rest.
+TEST(ActorAttack, ASingleUseWeaponThatKillsItsUserIsSpentNotKeptByTheCorpse) {
+  for (const std::int32_t count : {1, 3})
+    for (const int kind : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(kind == 0 ? "used in the hand" : kind == 1 ? "thrown" : "thrown, flying") +
+                   ", " + std::to_string(count) + " held");
+      Duel d;
+      if (kind != 0) makeThrownKnife(d, kind == 2);
+      d.gun.modes[0].destroyOnUse = true;
+      d.gun.killsUser = true;
+      d.gun.count = count;
+      ASSERT_EQ(d.order().failFlags, 0);
+      d.release();
+      d.w.ticks(80);
+      EXPECT_FALSE(d.shooter.isAlive());
+      std::int32_t left = 0;
+      for (Entity* weapon : weaponsLeft(d.w.world())) {
+        EXPECT_TRUE(d.shooter.containsItem(weapon->handle));
+        left += weapon->getCount();
+      }
+      EXPECT_EQ(left, count - 1);
+    }
+}
+
 // A thrown or single-use weapon that may not leave the hand (a file turned
 // its "CanBeRemoved" off, or a script after the order) is not thrown or
 // spent: the attack ends with "cannotRemove", the target is untouched,
@@ -750,3 +776,4 @@ TEST(ActorAttack, AWeaponThatMayNotLeaveTheHandIsNotThrownOrSpent) {
   ASSERT_FALSE(d.w.listener.lines.empty());
   EXPECT_EQ(d.w.listener.lines.back(), "cannotRemove");
 }
+
