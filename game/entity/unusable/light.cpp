@@ -161,9 +161,7 @@ void Light::stream(EntityStream& s) {
     flags |= MapObjectCore::flag0001;
     // A file carries no think time of this World's clock: a pattern starts
     // stepping once the light is read.
-    if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)
-      setNextEngineThink(theWorld->tickTime +
-                         static_cast<float>(std::max(rateOfChange, minimumRate)) * 0.001f);
+    if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr) scheduleNextStep();
   }
   updateRadius();
 }
@@ -195,9 +193,11 @@ void Light::think() {
       intensityPos = static_cast<std::int32_t>(next);
     }
   }
-  if (theWorld != nullptr) {
-    setNextEngineThink(theWorld->tickTime + static_cast<float>(std::max(rateOfChange, minimumRate)) * 0.001f);
-  }
+  if (theWorld != nullptr) scheduleNextStep();
+}
+
+void Light::scheduleNextStep() {
+  setNextEngineThink(theWorld->tickTime + static_cast<float>(std::max(rateOfChange, minimumRate)) * 0.001f);
 }
 
 void Light::updateThinks() {

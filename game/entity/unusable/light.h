@@ -130,6 +130,9 @@ class Light : public Entity, public LightSource {
 
  private:
   void updateRadius();
+  // The pattern's next step, one rate on from the World's tick time; a rate
+  // below the fastest step (0 among them) waits the fastest step.
+  void scheduleNextStep();
   // Whether a radius reaches anything: above 0, and both its square and
   // its square's inverse numbers.
   static bool usableRadius(float r);
