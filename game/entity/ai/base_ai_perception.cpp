@@ -162,16 +162,12 @@ String BaseAI::aimedBodyPart(std::int32_t chance) {
   Entity* actor = attached.get();
   const std::int32_t intelligence = actor->getAttributes().stats[Stats::intelligence];
   Entity* weapon = EntityHandle(actor->getActiveItem()).get();
-  // A shot it decides not to aim takes back the aim of an earlier one: the
-  // switch outlives the shot, and the next attack would be charged, and
-  // made, as a called shot at no part of the body.
-  if (intelligence < 5 || chance < 50 || world == nullptr) {
-    weapon->setTargeted(false);
-    return String();
-  }
   // A clever actor that passes its check shoots for the body: that is the
-  // rule as the game plays it, kept as it stands.
-  if (actor->skillCheck("intelligence", 5)) {
+  // rule as the game plays it, kept as it stands. The check is drawn only
+  // when the rest would aim. A shot it decides not to aim takes back the
+  // aim of an earlier one: the switch outlives the shot, and the next attack
+  // would be charged, and made, as a called shot at no part of the body.
+  if (intelligence < 5 || chance < 50 || world == nullptr || actor->skillCheck("intelligence", 5)) {
     weapon->setTargeted(false);
     return String();
   }
