@@ -137,7 +137,21 @@ void CombatFX::stream(EntityStream& s) {
                   effectState, static_cast<int>(impactShown));
     effectState = impactShown;
   }
+  // A pool from a hit counts its size down by its frame, one step a think:
+  // set anew, the sprite put it at frame 0 with its sequence's next step,
+  // which would end the pool at once. It shrinks on from where it was.
+  if (s.mode == StreamMode::read && effectState == hitPool) {
+    sequenceFrame = storedFrame_;
+    animationFrame = storedFrame_;
+    if (std::isfinite(storedThink_)) setNextEngineThink(storedThink_);
+    updateFacingFrame();
+  }
   flags |= MapObjectCore::flag0001;
+}
+
+void CombatFX::keepStoredSequence(const String&) {
+  storedFrame_ = sequenceFrame;
+  storedThink_ = nextEngineThink();
 }
 
 void CombatFX::destroy() {

@@ -605,9 +605,14 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
   {
     SCOPED_TRACE("pool");
     std::string section;
+    std::uint16_t frame = 0;
+    float shrink = 0.0f;
     {
       FxWorld f;
-      CombatFX::create()->bloodPool(f.message());
+      CombatFX* saved = CombatFX::create();
+      saved->bloodPool(f.message());
+      frame = saved->sequenceFrame;
+      shrink = saved->nextEngineThink();
       section = savedEffects(f);
     }
     FxWorld f;
@@ -616,6 +621,12 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
     CombatFX* pool = liveEffect(f.world());
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->effectState, CombatFX::hitPool);
+    // Its size and its next shrink as saved: set anew, the sprite put the
+    // pool at frame 0 with the sequence's next step, and it went at once.
+    ASSERT_GE(frame, 3);
+    EXPECT_EQ(pool->sequenceFrame, frame);
+    EXPECT_EQ(pool->animationFrame, frame);
+    EXPECT_EQ(pool->nextEngineThink(), shrink);
     const EntityHandle read = pool->handle;
     // At most 8 frames, 10 to 20 s each.
     for (int i = 0; i < 8 * 21 * 15 && read.isValid(); ++i) f.ticks(1);
