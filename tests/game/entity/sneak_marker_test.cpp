@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/entity/actor/actor_names.h"
 #include "game/entity/ai/game_event.h"
 #include "game/entity/unusable/sneak.h"
 #include "tests/game/entity/actor_fixture.h"
