@@ -181,15 +181,22 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   // follow directly, and the frames resume at the World's tick. The host's
   // own clock would send them at its ticks 1, 5, 9 and so on, which the
   // World, already past them, would wait for in vain.
+  //
+  // The World never passes the frame it waits for. One saved past its
+  // host's next frame (a damaged record) would wait for a frame of its own
+  // tick, which the host, sending every fourth tick from its next, might
+  // never send: its frames resume at its tick too.
   if (nextTagIs(input, hostClockTag)) {
     const std::int32_t next = host->readClock(input);
     if (next == 0) return false;
-    client->resumeFrames(next);
-  } else {
-    const std::int32_t next = std::max(tickCount, 1);
-    host->resumeClock(next);
-    client->resumeFrames(next);
+    if (next >= tickCount) {
+      client->resumeFrames(next);
+      return !input.failed();
+    }
   }
+  const std::int32_t next = std::max(tickCount, 1);
+  host->resumeClock(next);
+  client->resumeFrames(next);
   return !input.failed();
 }
 

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -190,11 +191,14 @@ TEST(SessionRun, TheSameGameLoadedAtAnotherWallClockSecondSavesTheSameBytes) {
 namespace {
 
 // A peer without a local host, as a guest of a network game is: its saved
-// games carry no host clock.
+// games carry no host clock. With a host, the host's clock stands where
+// the test puts it.
 class GuestFrames : public FrameClient {
  public:
   bool update() override { return false; }
   bool runFrames() override { return false; }
+  FrameHost* localHost() const override { return host.get(); }
+  std::unique_ptr<Server> host;
 };
 
 // Runs runSinglePlayer on the file with the script called each loop frame
@@ -228,28 +232,38 @@ std::int32_t playSinglePlayer(const char* file, const std::function<bool(World&,
 
 }  // namespace
 
-// A game saved by a guest of a network game has no host clock. Loaded in a
-// game of one's own, it plays on from its tick: frames from the fresh host
-// clock (ticks 1, 5, 9, ...) never met a World at tick 38, which waited for
-// good.
-TEST(SessionRun, AGameSavedWithoutAHostClockPlaysOnWhenLoaded) {
+// Saved games whose frames the host of the loaded game would never send
+// for the World's tick, loaded in a game of one's own, play on from their
+// tick. A guest of a network game saves without a host clock: frames from
+// the fresh host clock (ticks 1, 5, 9, ...) never met a World at tick 38.
+// A damaged host clock whose next frame the World has passed (the frame
+// due a tick before the World's) sends them at that tick, four ticks on and
+// so on, never at the World's.
+TEST(SessionRun, AGameSavedWithoutAHostClockOrPastItsNextFramePlaysOnWhenLoaded) {
   ReportCapture warnings;
   map_data::MountedTree tree;
   FixedWallClock clock(4242u);
   writeTestMission("missions/run.mission");
-  // Saved at a tick that no frame of the fresh host clock has.
-  std::int32_t savedAt = -1;
-  playSinglePlayer("missions/run.mission", [&](World& world, Client&) {
-    if (world.tickCount < 38 || (world.tickCount - 1) % 4 == 0) return false;
-    GuestFrames guest;
-    if (world.writeMission("user/save/guest.sav", nullptr, true, &guest)) savedAt = world.tickCount;
-    return true;
-  });
-  ASSERT_GE(savedAt, 38);
+  for (const bool withHost : {false, true}) {
+    SCOPED_TRACE(withHost ? "a host clock whose next frame the World passed" : "no host clock");
+    // Saved at a tick that no frame of the fresh host clock has.
+    std::int32_t savedAt = -1;
+    playSinglePlayer("missions/run.mission", [&](World& world, Client&) {
+      if (world.tickCount < 38 || (world.tickCount - 1) % 4 == 0) return false;
+      GuestFrames saver;
+      if (withHost) {
+        saver.host = std::make_unique<Server>();
+        saver.host->resumeClock(world.tickCount - 1);
+      }
+      if (world.writeMission("user/save/guest.sav", nullptr, true, &saver)) savedAt = world.tickCount;
+      return true;
+    });
+    ASSERT_GE(savedAt, 38);
 
-  const std::int32_t reached =
-      playSinglePlayer("user/save/guest.sav", [&](World& world, Client&) { return world.tickCount >= savedAt + 20; });
-  EXPECT_GE(reached, savedAt + 20);
+    const std::int32_t reached = playSinglePlayer(
+        "user/save/guest.sav", [&](World& world, Client&) { return world.tickCount >= savedAt + 20; });
+    EXPECT_GE(reached, savedAt + 20);
+  }
 }
 
 // A saved game is a saved game only while it loads: once its play runs, a

@@ -397,6 +397,39 @@ TEST_F(SavedGameTest, AGameSavedWithoutAHostClockLoadsAndResumesItsFramesAtItsTi
   EXPECT_FLOAT_EQ(host->accumulatedTime, 34 * 0.07f);
 }
 
+// The World never passes the frame it waits for. One saved past its host's
+// next frame (here the host at tick 30, its next frame at 34, the World at
+// 35) would wait for good for a frame of its own tick, which the host,
+// sending at 34, 38 and on, never sends: the frames resume at the World's
+// tick, as in a game saved without a host clock. A World at the next frame
+// waits for it, as it did when saved.
+TEST_F(SavedGameTest, AHostClockWhoseNextFrameTheWorldPassedResumesAtTheWorldsTick) {
+  struct Case {
+    const char* name;
+    std::int32_t hostTicks, nextFrame;
+    std::int32_t resumedAt, hostTicksLoaded;
+  };
+  const Case cases[] = {
+      {"the World past the next frame", 30, 34, 35, 34},
+      {"the World a frame past the next", 27, 31, 35, 34},
+      {"the World at the next frame", 34, 35, 35, 34},
+      {"the World before the next frame", 35, 37, 37, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string state = mission_fixture::savedState(true, c.nextFrame);
+    std::memcpy(state.data() + state.size() - 8, &c.hostTicks, sizeof(c.hostTicks));
+    SavedGameClient client(true);
+    ASSERT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
+    EXPECT_EQ(world.tickCount, 35);
+    EXPECT_EQ(client.resumedAt, c.resumedAt);
+    const auto* host = dynamic_cast<const Server*>(client.localHost());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->tickCount, c.hostTicksLoaded);
+    EXPECT_EQ(host->nextFrameTick, c.resumedAt);
+  }
+}
+
 TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
   tree.write("locale/errors/game.txt", "mission_readSavedState = \"<file>: the saved state is damaged\"\r\n");
   const std::string expected = "user/save/a.sav: the saved state is damaged";
@@ -969,6 +1002,8 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   world.turnGroups[0].initiative = 3.0f;
   world.turnGroups[1].members = {EntityHandle(4, 9), EntityHandle(5, 11)};
   world.turnGroups[1].initiative = 1.5f;
+  // The host stands at the World's tick, its next frame due at the next.
+  client.localHost()->resumeClock(121);
   ASSERT_TRUE(world.writeMission("user/save/quick_save.sav", nullptr, true, &client));
 
   World& loaded = world;
@@ -991,7 +1026,7 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   EXPECT_EQ(loaded.turnGroups[1].initiative, 1.5f);
   EXPECT_EQ(currentMissionPath, missionPath);
   // The host's clock came back: frames resume where the host stood.
-  EXPECT_EQ(client.resumedAt, 1);
+  EXPECT_EQ(client.resumedAt, 121);
   bool found = false;
   for (const World::EntityEntry& entry : loaded.entities)
     if (auto* scripted = dynamic_cast<ScriptedEntity*>(entry.entity)) {
