@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/file/win32/win32_file_device.h"
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/debug_log.h"
+#include "platform/file/native_path.h"
 #include "tools/keztool/game_mount.h"
 #include "tools/keztool/quoted_text.h"
 
@@ -98,16 +100,39 @@ int runCat(const char* path) {
   return 0;
 }
 
+// Whether the file a folder device opens for a relative path lies below
+// the device's root, once its ".." steps and the links on its way are
+// resolved as the system resolves them ("sub/../x" comes back into the
+// folder; through a link, a ".." step leaves from where the link leads).
+bool opensBelowRoot(FileDevice* device, const String& path) {
+  auto* folder = dynamic_cast<Win32FileDevice*>(device);
+  if (folder == nullptr || path.isEmpty() || path[0] == '/') return false;
+  // Opened as the device opens it: the name as given, else in the letter
+  // case found on the disk.
+  std::string native;
+  if (!plat::toNativePath(toStd(folder->root()), toStd(path), native)) return false;
+  std::error_code error;
+  std::filesystem::path file = std::filesystem::canonical(native, error);
+  std::string found;
+  if (error && plat::findIgnoringCase(native, false, found)) file = std::filesystem::canonical(found, error);
+  if (error) return false;
+  const std::filesystem::path root = std::filesystem::canonical(toStd(folder->root()), error);
+  if (error) return false;
+  const auto [rootEnd, fileStep] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  return rootEnd == root.end() && fileStep != file.end();
+}
+
 int runWhich(const char* path) {
   FileDevice* device = fileManager.findDevice(path);
   if (device == nullptr) return fail("cannot open", path);
+  const String normal = normalisePath(path);
   std::string line;
   if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
     // An archive answers a name it holds, whatever the name climbs to.
     line = "archive " + shownRoot(archives->folder());
-    if (const ZipEntry* entry = archives->find(normalisePath(path)))
+    if (const ZipEntry* entry = archives->find(normal))
       line += " (" + toStd(archives->archiveName(entry->archive)) + ")";
-  } else if (!FileManager::isSafeRelativePath(normalisePath(path))) {
+  } else if (!FileManager::isSafeRelativePath(normal) && !opensBelowRoot(device, normal)) {
     // A folder device opens such a path, but not below its root: naming the
     // folder would send the reader to the wrong place.
     line = "outside the data folders";

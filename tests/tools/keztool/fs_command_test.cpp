@@ -259,6 +259,9 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
     int status;
     std::string out;
   };
+  // A link inside a data folder that leads out of it: a ".." step after it
+  // leaves from where it leads.
+  fs::create_directory_symlink(root_ / "src", root_ / "a" / "sub" / "away");
   const Case cases[] = {
       {{"-path", "a", "which", "loose.txt"}, 0, "folder a/\n"},
       {{"-path", "a", "which", "dup.txt"}, 0, "folder a/\n"},  // loose beats archived
@@ -276,6 +279,10 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
       // not below its root.
       {{"-path", "a", "which", (root_ / "src" / "Readme.TXT").string()}, 0, "outside the data folders\n"},
       {{"-path", "a", "which", "../src/Readme.TXT"}, 0, "outside the data folders\n"},
+      {{"-path", "a", "which", "sub/away/../src/Readme.TXT"}, 0, "outside the data folders\n"},
+      // A ".." step that comes back into the folder leaves the file there.
+      {{"-path", "a", "which", "sub/../loose.txt"}, 0, "folder a/\n"},
+      {{"-path", "a", "which", "sub\\..\\Loose.TXT"}, 0, "folder a/\n"},
       {{"which", "/etc/hostname"},
        fs::exists("/etc/hostname") ? 0 : 1,
        fs::exists("/etc/hostname") ? "outside the data folders\n" : ""},
