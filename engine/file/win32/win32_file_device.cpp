@@ -74,21 +74,23 @@ File* Win32FileDevice::open(const String& path, std::uint32_t mode) {
   }
   int descriptor = -1;
   plat::OpenFailure failure = plat::OpenFailure::none;
+  // The name the system was last asked to open: an absolute path is not
+  // below the root, and a name may be found in another letter case.
+  std::string opened;
   if (flags == fileMode::read) {
     onExisting(path, [&](const std::string& native) {
+      opened = native;
       descriptor = plat::openFile(native.c_str(), flags, &failure);
       return descriptor >= 0;
     });
-  } else {
-    std::string native;
-    if (pathToCreate(path, native)) descriptor = plat::openFile(native.c_str(), flags, &failure);
+  } else if (pathToCreate(path, opened)) {
+    descriptor = plat::openFile(opened.c_str(), flags, &failure);
   }
   if (descriptor < 0) {
     // A FIFO or device where a data file belongs would otherwise fail in
     // silence (or, opened blocking, hang the program).
     if (failure == plat::OpenFailure::notRegular) {
-      reportWarning("win32_file_dev", __LINE__, "%s%s is not a regular file and is not opened", root_.text(),
-                    path.text());
+      reportWarning("win32_file_dev", __LINE__, "%s is not a regular file and is not opened", opened.c_str());
     }
     return nullptr;
   }

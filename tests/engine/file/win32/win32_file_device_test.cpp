@@ -549,35 +549,40 @@ TEST(Win32FileDevice, NewFilesFollowTheUmask) {
 
 // A FIFO or a device where a data file belongs is refused at once with a
 // warning in every mode: opened for reading, a FIFO without a writer would
-// hold the program in open for ever.
+// hold the program in open for ever. The warning names the file the system
+// was asked to open, as found on the disk.
 TEST(Win32FileDevice, NonRegularFilesAreRefusedWithAWarning) {
   DeviceFixture f;
   const std::string fifo = f.tree.path("kez.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (std::uint32_t mode : {1u, 1u | fileMode::mapped, 2u, 3u, 4u}) {
-    SCOPED_TRACE(mode);
-    WarningCapture warnings;
-    auto opening = std::async(std::launch::async, [&] { return f.device->open("kez.cfg", mode); });
-    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      // Give the blocked open its other end, so the test fails instead of hanging.
-      const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  for (const char* name : {"kez.cfg", "Kez.CFG"}) {
+    for (std::uint32_t mode : {1u, 1u | fileMode::mapped, 2u, 3u, 4u}) {
+      SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
+      WarningCapture warnings;
+      auto opening = std::async(std::launch::async, [&] { return f.device->open(name, mode); });
+      if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Give the blocked open its other end, so the test fails instead of hanging.
+        const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        File* file = opening.get();
+        if (file != nullptr) file->release();
+        if (other >= 0) ::close(other);
+        FAIL() << "the open blocked on the FIFO";
+      }
       File* file = opening.get();
+      EXPECT_EQ(file, nullptr);
       if (file != nullptr) file->release();
-      if (other >= 0) ::close(other);
-      FAIL() << "the open blocked on the FIFO";
+      ASSERT_EQ(warnings.texts().size(), 1u);
+      EXPECT_NE(warnings.texts()[0].find(": " + fifo + " is not a regular file"), std::string::npos)
+          << warnings.texts()[0];
     }
-    File* file = opening.get();
-    EXPECT_EQ(file, nullptr);
-    if (file != nullptr) file->release();
-    ASSERT_EQ(warnings.texts().size(), 1u);
-    EXPECT_NE(warnings.texts()[0].find("kez.cfg is not a regular file"), std::string::npos)
-        << warnings.texts()[0];
   }
-  // A character device, reached by an absolute path.
+  // A character device, reached by an absolute path: not below the root.
   WarningCapture warnings;
   EXPECT_EQ(f.device->open("/dev/null", 1), nullptr);
   EXPECT_EQ(f.device->open("/dev/null", 2), nullptr);
-  EXPECT_EQ(warnings.texts().size(), 2u);
+  ASSERT_EQ(warnings.texts().size(), 2u);
+  for (const std::string& text : warnings.texts())
+    EXPECT_NE(text.find(": /dev/null is not a regular file"), std::string::npos) << text;
   // A folder still fails quietly, as a missing file does.
   fs::create_directories(f.tree.root() / "folder");
   WarningCapture quiet;
