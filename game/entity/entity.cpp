@@ -215,6 +215,10 @@ std::int32_t Entity::getRelationTo(EntityHandle other) {
 
 std::int32_t Entity::checkVisibility(EntityHandle target, bool usePerception, bool ignoreHiding) {
   Entity* other = target.get();
+  // An actor switched off (a squad its controller holds off the map until
+  // a script brings it in) is nowhere: from where it last stood it neither
+  // sees, nor is seen, nor lies there as a corpse to be seen.
+  if (!isActive() || !other->isActive()) return 0;
   if (other->isDead()) return 1;
   if (other->isHidden() && !other->isFriendTo(handle) && !ignoreHiding) return 0;
   std::int32_t sensed = 0;

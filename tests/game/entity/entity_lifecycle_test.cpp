@@ -437,6 +437,49 @@ TEST(EntityVisibility, DeadHiddenAndSeen) {
   EXPECT_EQ(viewer.checkVisibility(friendly.handle, false, false), 1);
 }
 
+// An actor its controller holds off the map (switched off) is nowhere: it
+// sees nothing, and nothing sees it, by eye, by the senses or as a corpse.
+TEST(EntityVisibility, AnEntitySwitchedOffNeitherSeesNorIsSeen) {
+  class Switchable : public Entity {
+   public:
+    bool isActive() override { return active; }
+    bool isDead() override { return dead; }
+    const Attributes& getAttributes() override { return attributes; }
+    bool active = true;
+    bool dead = false;
+    Attributes attributes;
+  };
+  struct Case {
+    const char* name;
+    bool viewerActive;
+    bool targetActive;
+    bool targetDead;
+    std::int32_t seen;
+  };
+  const Case cases[] = {
+      {"both on the map", true, true, false, 1},
+      {"the target switched off", true, false, false, 0},
+      {"the viewer switched off", false, true, false, 0},
+      {"a corpse switched off", true, false, true, 0},
+      {"a corpse seen by a viewer switched off", false, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    scope.world.answers.lineOfSight = true;
+    Switchable& viewer = inWorld<Switchable>(0);
+    Switchable& target = inWorld<Switchable>(0);
+    // Within the reach of the senses too.
+    viewer.attributes.stats[Stats::perception] = 10;
+    target.position = viewer.position + Vec3{1.0f, 0.0f, 0.0f};
+    viewer.active = c.viewerActive;
+    target.active = c.targetActive;
+    target.dead = c.targetDead;
+    EXPECT_EQ(viewer.checkVisibility(target.handle, true, true), c.seen);
+    EXPECT_EQ(viewer.canSee(target.handle), c.seen == 1);
+  }
+}
+
 TEST(EntityVisibility, PerceptionSensesWhatTheEyesDoNot) {
   class Perceiving : public Entity {
    public:
