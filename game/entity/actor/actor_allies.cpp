@@ -95,8 +95,10 @@ void Actor::updateAllyEffects() {
 // ---- Turrets ----
 
 ActionResult Actor::use(EntityHandle user, EntityHandle target) {
-  (void)target;
-  if (isTurret() && user.get()->isSwitch()) {
+  // A switch passes its use on naming the character who pulled it as the
+  // user and itself as what the use is made with: that is the switch a
+  // turret tagged with it answers. One named as the user arms it too.
+  if (isTurret() && (target.get()->isSwitch() || user.get()->isSwitch())) {
     turretArmed = turretArmed != 0 ? 0 : 1;
     playArmingAction();
   }

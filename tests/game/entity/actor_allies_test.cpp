@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/entity/usable/switch.h"
 #include "tests/game/entity/actor_care_fixture.h"
 
 namespace {
@@ -124,6 +125,27 @@ TEST_F(AlliesTest, ASwitchOrAScriptArmsAndDisarmsATurret) {
   actor.setActivated(false);
   EXPECT_TRUE(actor.isActivated());
   lever.destroy();
+}
+
+// A real switch tagged with the turret: it passes its use on naming the
+// character who pulled it as the user and itself as what the use is made
+// with. Each pull flips the turret, where it used to stay as it was.
+TEST_F(AlliesTest, APulledSwitchTaggedWithTheTurretArmsAndDisarmsIt) {
+  actor.itemType = "GunTurret01";
+  actor.turretArmed = 0;
+  w.world().addTag("guns", actor.handle);
+  CareActor& puller = careActor(w, Vec3{20.0f, 0.0f, 10.0f});
+  auto& lever = *static_cast<Switch*>(Switch::classType.create(true));
+  lever.tagName = "guns";
+  lever.position = Vec3{20.5f, 0.0f, 10.0f};
+  lever.updateMapPosition();
+  lever.postLoad();
+  for (const bool armed : {true, false}) {
+    SCOPED_TRACE(armed);
+    ASSERT_EQ(lever.use(puller.handle, lever.handle).flags, 0);
+    EXPECT_EQ(actor.isActivated(), armed);
+    EXPECT_EQ(actor.currentAction, armed ? ActorNames::Arming : ActorNames::Unarming);
+  }
 }
 
 TEST_F(AlliesTest, KeptPointsBecomeTheTurnsArmour) {
