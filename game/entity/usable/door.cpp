@@ -201,6 +201,13 @@ ActionResult Door::use(EntityHandle user, EntityHandle target) {
   }
   // A laser door answers switches alone.
   if (laserDoor && !throughSwitch) return result;
+  // Nor is a trap door worked by hand: it is no door a character uses, and
+  // a key used on it (which passes its use on here) would open the floor
+  // under whoever stands on it. Its switches still work it.
+  if (trapDoor && !throughSwitch) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
   // A switch passes its use on from wherever it stands.
   if (!throughSwitch && by->checkReach(handle).flags != 0) {
     refuse(result, "badReachRange");

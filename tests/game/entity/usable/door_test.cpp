@@ -616,6 +616,32 @@ TEST(Door, TrapDoorAtTheTopOfTheRangeDropsNothing) {
   EXPECT_TRUE(door.isOpen());
 }
 
+// A trap door is no door a character works: a key used on it passes its
+// use on to the door, which used to open the floor under whoever stood on
+// it (the user too). By hand or with a key of any tag it does nothing now;
+// its switch still opens it.
+TEST(Door, ATrapDoorIsWorkedByItsSwitchAlone) {
+  DoorWorld w;
+  auto& door = w.door(Vec3{20.0f, 0.0f, 20.0f}, "pit");
+  door.trapDoor = true;
+  auto& standing = w.user(Vec3{20.0f, 2.0f, 20.0f});
+  auto& fitting = w.plain<KeyDouble>();
+  fitting.tagName = "pit";
+  auto& other = w.plain<KeyDouble>();
+  other.tagName = "cellar";
+  for (const EntityHandle with : {door.handle, fitting.handle, other.handle}) {
+    const ActionResult r = door.use(standing.handle, with);
+    EXPECT_EQ(r.flags, ActionResult::DoesNothing);
+    EXPECT_EQ(door.state, String("Closed"));
+    EXPECT_FALSE(door.isOpen());
+    EXPECT_FALSE(door.isLocked());
+  }
+  EXPECT_TRUE(standing.falls.empty());
+  EXPECT_EQ(useThroughSwitch(door, standing, w).flags, 0);
+  EXPECT_EQ(door.state, String("Opening"));
+  EXPECT_EQ(standing.falls.size(), 1u);
+}
+
 TEST(Door, SoundOfEveryCode) {
   struct Case {
     const char* set;
