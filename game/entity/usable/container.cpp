@@ -199,14 +199,19 @@ ActionResult Container::use(EntityHandle user, EntityHandle with) {
 }
 
 void Container::onSequenceEnd() {
+  // Every end clears the looter. Taken first: an "Opened" or "Closed" that
+  // ends inside its own start (a sequence of no frames) ends again within
+  // this end, which would otherwise take the looter before the loot screen.
+  EntityHandle looterHandle = pendingLooter;
+  pendingLooter.clear();
   if (state == stateOpening) {
     open = true;
     setState(stateOpened);
     activated = true;
-    Entity* looter = pendingLooter.get();
-    if (theWorld != nullptr && theWorld->worldHandler != nullptr && pendingLooter.isValid() &&
+    Entity* looter = looterHandle.get();
+    if (theWorld != nullptr && theWorld->worldHandler != nullptr && looterHandle.isValid() &&
         looter->handle.index != 0) {
-      theWorld->worldHandler->onLoot(pendingLooter, handle);
+      theWorld->worldHandler->onLoot(looterHandle, handle);
       looter->setMemberFlag(true);
     }
   } else if (state == stateClosing) {
@@ -214,7 +219,6 @@ void Container::onSequenceEnd() {
     setState(stateClosed);
     activated = false;
   }
-  pendingLooter.clear();
 }
 
 void Container::setActivated(bool on) {

@@ -228,6 +228,33 @@ TEST(Container, MovesWithoutTheirSequencesFinishAtOnce) {
   }
 }
 
+// A sequence of no frames ends inside its own start. When the opening's end
+// starts an "Opened" that ends at once, that second end must not take the
+// looter away before the first has shown him the loot screen.
+TEST(Container, AnOpenedOfNoFramesStillShowsTheLootScreen) {
+  constexpr const char* bareSprite = "sprites/usable/test_bare_chest.spr";
+  const struct {
+    const char* what;
+    std::vector<const char*> names;
+  } cases[] = {
+      {"no frames in any sequence", {"default", "Closed", "Opening", "Opened", "Closing"}},
+      {"no opening, an opened of no frames", {"default", "Closed", "Opened", "Closing"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContainerWorld w;
+    w.tree.write(bareSprite, sequenceSpriteBytes(bareSprite, c.names, {}, {}));
+    auto& chest = w.container();
+    chest.setSprite(bareSprite);
+    auto& user = w.user();
+    ASSERT_EQ(chest.use(user.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(chest.state, String("Opened"));
+    EXPECT_TRUE(chest.open);
+    EXPECT_EQ(w.listener.loots, (std::vector<Loot>{{user.handle, chest.handle}}));
+    EXPECT_TRUE(chest.pendingLooter.isNull());
+  }
+}
+
 // The first draw of a copy of the World's generator, as the skill roll
 // makes it: 1 to 100.
 std::int32_t nextRoll(const World& world) {

@@ -1,6 +1,7 @@
 #pragma once
 // The sprite files the usable objects' tests write: the named sequences,
-// two steps each, in one direction, of a footprint and picture size.
+// each of the given steps (two frames unless told), in one direction, of a
+// footprint and picture size.
 
 #include <cstdint>
 #include <string>
@@ -17,12 +18,13 @@ struct SequenceSpriteShape {
 };
 
 inline std::string sequenceSpriteBytes(const char* path, const std::vector<const char*>& names,
-                                       const SequenceSpriteShape& shape = {}) {
+                                       const SequenceSpriteShape& shape = {},
+                                       const std::vector<std::int16_t>& steps = {0, 1}) {
   Sprite sprite(path);
   sprite.sizeX = shape.cellsX;
   sprite.sizeY = shape.cellsY;
   sprite.sizeZ = shape.cellsZ;
   sprite.animations = {sprite_parts::blankAnimation(2, 1, shape.width, shape.height)};
-  for (const char* name : names) sprite.infos.push_back(sprite_parts::record(name, 0, {0, 1}));
+  for (const char* name : names) sprite.infos.push_back(sprite_parts::record(name, 0, steps));
   return map_data::spriteFileBytes(sprite);
 }
