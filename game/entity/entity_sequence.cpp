@@ -49,6 +49,10 @@ float gameSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
 // two), and than the actor's own bound on its sequence ends.
 constexpr std::uint8_t maxSequenceStepDepth = 16;
 
+// The highest position an ended sequence is held at; 0xFFFF is the
+// position before a sequence's first step.
+constexpr std::uint16_t lastPastTheEnd = 0xFFFE;
+
 }  // namespace
 
 bool Entity::startDefaultSequence(const String& name) {
@@ -67,9 +71,12 @@ void Entity::stepSequence() {
   }
   const NestingGuard guard(sequenceStepDepth);
   if (pendingSound != -1) playSound(pendingSound);
-  ++sequenceFrame;
-  pendingSound = -1;
   const std::size_t length = stepScript.size();
+  // Past the end the position counts on, but stops short of 0xFFFF (the
+  // mark of a fresh start), from which one more step would wrap round and
+  // play an ended sequence again.
+  if (sequenceFrame != lastPastTheEnd || length > lastPastTheEnd) ++sequenceFrame;
+  pendingSound = -1;
   if (sequenceFrame >= length) {
     onSequenceEnd();
     updateFacingFrame();

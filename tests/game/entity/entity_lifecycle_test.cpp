@@ -214,6 +214,26 @@ TEST(EntitySequence, ALoopRunsForEverAndAHeldSoundPlaysAtTheNextStep) {
   EXPECT_EQ(e.ends, 0);
 }
 
+// A sequence that has ended is stepped again by thinks that do not start
+// another (a door's sensor every half second, a carried flag every tick):
+// each such step ends it again and shows nothing, however many there are,
+// and the position does not wrap round to the start of the script.
+TEST(EntitySequence, AnEndedSequenceStaysEndedHoweverOftenItIsStepped) {
+  WorldScope scope;
+  Scripted& e = makeScripted();
+  e.run({-45, -44, 7, -42}, true);
+  EXPECT_EQ(e.animationFrame, 7);
+  e.animationFrame = 99;
+  constexpr int steps = 70000;
+  for (int i = 0; i < steps; ++i) e.stepSequence();
+  EXPECT_EQ(e.animationFrame, 99);
+  EXPECT_EQ(e.actions, 1);
+  EXPECT_EQ(e.sounds, std::vector<std::int32_t>{-44});
+  EXPECT_EQ(e.releases.size(), 1u);
+  EXPECT_EQ(e.ends, steps);
+  EXPECT_GE(e.sequenceFrame, 4);
+}
+
 TEST(EntitySequence, AWaitHoldsTheNextStepForItsTimeOnTheThinkClock) {
   WorldScope scope;
   Scripted& e = makeScripted();
