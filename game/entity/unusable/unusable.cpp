@@ -104,7 +104,11 @@ void Unusable::startEffect(const Matrix34& transform, const String& sprite, cons
   displayName = String("Effect ") + sprite;
   orientation = transform.r;
   position = transform.t;
+  // A "default" of no frames ends as the sprite is set; that end would
+  // count as a play of the effect, or end it before its sequence starts.
+  settingEffectSprite_ = true;
   setSprite(sprite);
+  settingEffectSprite_ = false;
   sequenceName = sequence;
   updateMapPosition();
   startDefaultSequence(sequence);
@@ -188,7 +192,7 @@ void Unusable::arrive() {
 }
 
 void Unusable::onSequenceEnd() {
-  if (destroying != 0) return;
+  if (destroying != 0 || settingEffectSprite_) return;
   switch (moverMode) {
     case repeatForever:
       restarted_ = true;

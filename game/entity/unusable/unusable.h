@@ -76,6 +76,9 @@ class Unusable : public Entity {
   // The sequence was started again from its end during the last step, so
   // its step went back for that reason and not by a loop (run time only).
   bool restarted_ = false;
+  // An effect's sprite is being set: the "default" that starts with it is
+  // not the effect's sequence, and its end is no play (run time only).
+  bool settingEffectSprite_ = false;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
   // Whether the move from where the mover is meets an object other than the

@@ -139,6 +139,33 @@ TEST(UnusableTest, AnEffectWhoseSequenceLoopsBackPlaysItsCountOfTimes) {
   }
 }
 
+// Setting the sprite starts its "default" before the effect's own sequence.
+// An effect sprite whose "default" has no frames ends that "default" inside
+// the sprite's setting: that end is no play of the effect, which still
+// plays its count of times and goes once.
+TEST(UnusableTest, AnEmptyDefaultOfTheSpriteIsNoPlayOfTheEffect) {
+  constexpr const char* stubSprite = "sprites/stub_default.spr";
+  for (const std::int32_t repeats : {1, 3}) {
+    SCOPED_TRACE(repeats);
+    MoverWorld m;
+    m.w.tree.write(stubSprite,
+                   map_data::unitSpriteBytes(stubSprite, walker_test::animation(3),
+                                             {
+                                                 walker_test::record("default", 0, {}),
+                                                 walker_test::record("boom", 0, {shotSound, 0, 1, 2}),
+                                             }));
+    Unusable& effect = m.mover();
+    effect.startEffect(Matrix34(walker_test::onFloor(8, 8)), stubSprite, "boom", repeats);
+    EXPECT_EQ(effect.destroying, 0);
+    EXPECT_EQ(m.owner().done, 0);
+    m.run(effect, 40);
+    EXPECT_NE(effect.destroying, 0);
+    EXPECT_EQ(m.owner().done, 1);
+    EXPECT_EQ(m.owner().sounds, std::vector<std::int32_t>(static_cast<std::size_t>(repeats), shotSound));
+    m.w.world().drainRemovalQueue();
+  }
+}
+
 TEST(UnusableTest, AProjectileStartsOneUnitOutAndArrivesLessThanAStepShort) {
   MoverWorld m;
   Unusable& shot = m.mover();
