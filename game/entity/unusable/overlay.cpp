@@ -72,6 +72,7 @@ void Overlay::postLoad() {
 }
 
 void Overlay::onSequenceEnd() {
+  if (settingSprite_) return;
   isCurrent = false;
   destroy();
 }
@@ -84,7 +85,11 @@ void Overlay::startOverlay(const String& sprite, const String& sequence, const M
   // an overlay, the name given is the overlay's own sequence name, which
   // setting the sprite changes.
   const String shown = sequence + sequenceSuffix;
+  // A "default" of no frames ends as the sprite is set: the overlay's own
+  // sequence has not started yet.
+  settingSprite_ = true;
   setSprite(sprite);
+  settingSprite_ = false;
   if (!startDefaultSequence(shown)) {
     // No such sequence: nothing to show, and nothing to report.
     onSequenceEnd();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/options.h"
@@ -159,14 +161,20 @@ class Burning : public Entity {
   bool actor = false;
 };
 
-TEST(Overlay, AnEntityStartsItsOverlayWhichMarksItsMapObject) {
-  // The overlay plays the sequence + "Overlay" of the sprite it is given.
-  map_data::MountedTree tree;
+// A fire sprite of the given "default" and a "burnOverlay" of two frames.
+std::string fireSpriteBytes(std::vector<std::int16_t> defaultSteps) {
   Sprite fire("sprites/fx/fire.spr");
   fire.sizeX = fire.sizeY = fire.sizeZ = 1;
   fire.animations = {walker_test::animation(2)};
-  fire.infos = {walker_test::record("default", 0, {0}), walker_test::record("burnOverlay", 0, {0, 1})};
-  tree.write("sprites/fx/fire.spr", map_data::spriteFileBytes(fire));
+  fire.infos = {walker_test::record("default", 0, std::move(defaultSteps)),
+                walker_test::record("burnOverlay", 0, {0, 1})};
+  return map_data::spriteFileBytes(fire);
+}
+
+TEST(Overlay, AnEntityStartsItsOverlayWhichMarksItsMapObject) {
+  // The overlay plays the sequence + "Overlay" of the sprite it is given.
+  map_data::MountedTree tree;
+  tree.write("sprites/fx/fire.spr", fireSpriteBytes({0}));
   WorldScope scope;
   scope.world.mapManager().mapReady = 1;
   struct Case {
@@ -202,6 +210,33 @@ TEST(Overlay, AnEntityStartsItsOverlayWhichMarksItsMapObject) {
   Entity* loose = Overlay::classType.create(false);
   EXPECT_TRUE(loose->handle.isNull());
   delete loose;
+}
+
+// Setting the overlay's sprite starts the sprite's "default" first. One of
+// no frames ends there; that end is not the end of the overlay, which
+// still shows its sequence and goes at that sequence's end.
+TEST(Overlay, AnEmptyDefaultOfTheSpriteDoesNotEndTheOverlay) {
+  map_data::MountedTree tree;
+  tree.write("sprites/fx/fire.spr", fireSpriteBytes({}));
+  WorldScope scope;
+  scope.world.mapManager().mapReady = 1;
+  auto* carrier = new Burning;
+  scope.world.allocateEntity(carrier);
+  carrier->initDefaults();
+  carrier->startOverlay("sprites/fx/fire.spr", "burn", Matrix3());
+  ASSERT_TRUE(carrier->overlay.isValid());
+  auto* overlay = dynamic_cast<Overlay*>(carrier->overlay.get());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->destroying, 0);
+  EXPECT_TRUE(overlay->isOverlayActive());
+  EXPECT_EQ(overlay->sequenceName, "burnOverlay");
+  // Frame 1 at the next step, then the end takes it away.
+  overlay->stepSequence();
+  EXPECT_EQ(overlay->animationFrame, 1);
+  EXPECT_EQ(overlay->destroying, 0);
+  overlay->stepSequence();
+  EXPECT_NE(overlay->destroying, 0);
+  EXPECT_FALSE(overlay->isOverlayActive());
 }
 
 TEST(CombatFX, KeepsTheMessageAndTheBlockedFlag) {
