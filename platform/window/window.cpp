@@ -251,6 +251,19 @@ void translateButton(WindowRecord* w, const SDL_MouseButtonEvent& button) {
           button.timestamp);
 }
 
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+// The library run (not only the one built against) fills in a wheel
+// event's pointer position.
+bool wheelEventsCarryThePosition() {
+  static const bool carried = [] {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 26, 0);
+  }();
+  return carried;
+}
+#endif
+
 void translateWheel(WindowRecord* w, const SDL_MouseWheelEvent& wheel) {
   // Wide: a driver's turn of any size becomes the largest delta of its
   // direction, never a product that wraps round to the other one.
@@ -258,8 +271,17 @@ void translateWheel(WindowRecord* w, const SDL_MouseWheelEvent& wheel) {
   if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
   if (notches == 0) return;
   int delta = static_cast<int>(std::clamp(notches * WHEEL_DELTA, -32768LL, 32767LL));
+  // Where the pointer was when the wheel turned, not where it is now: the
+  // moves pumped after the turn in the same frame must not carry the turn
+  // along (SDL before 2.26 leaves the event's position out).
   int x = 0, y = 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  x = wheel.mouseX;
+  y = wheel.mouseY;
+  if (!wheelEventsCarryThePosition()) SDL_GetMouseState(&x, &y);
+#else
   SDL_GetMouseState(&x, &y);
+#endif
   POINT p = clientPoint(w, x, y);
   ClientToScreen(w, &p);
   enqueue(w, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(mouseKeyFlags()), static_cast<WORD>(delta)),

@@ -324,6 +324,37 @@ TEST_F(WindowLayerTest, HugeWheelTurnsKeepTheirDirection) {
   }
 }
 
+// A turn is told at the pointer position of its own event, held inside the
+// client area, wherever the pointer has gone since (later moves of the same
+// frame are already pumped when the turn is taken).
+TEST_F(WindowLayerTest, WheelTurnsAreToldWhereThePointerWas) {
+  const struct {
+    Sint32 x, y;
+    LONG clientX, clientY;
+  } cases[] = {
+      {300, 200, 300, 200},
+      {799, 599, 799, 599},
+      {-50, 700, 0, 599},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    SDL_WarpMouseInWindow(hwnd->window, 5, 5);
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = hwnd->windowId;
+    event.wheel.y = 1;
+    event.wheel.mouseX = c.x;
+    event.wheel.mouseY = c.y;
+    SDL_PushEvent(&event);
+    std::vector<MSG> got = drainOnly(WM_MOUSEWHEEL, WM_MOUSEWHEEL);
+    ASSERT_EQ(got.size(), 1u);
+    POINT expected{c.clientX, c.clientY};
+    ClientToScreen(hwnd, &expected);
+    EXPECT_EQ(GET_X_LPARAM(got[0].lParam), expected.x);
+    EXPECT_EQ(GET_Y_LPARAM(got[0].lParam), expected.y);
+  }
+}
+
 TEST_F(WindowLayerTest, WindowEventsBecomeWindowMessages) {
   pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
   pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
