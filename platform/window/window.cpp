@@ -229,6 +229,20 @@ void translateKey(WindowRecord* w, const SDL_KeyboardEvent& key) {
   enqueue(w, message, vk.vk, data, key.timestamp);
 }
 
+// The window a button event is for. SDL names no window in a release that
+// comes after the pointer has left the window holding the press (SDL loses
+// the pointer at the window's edge when it does not capture it): the
+// release goes to the window the press went to, or a drag would stay held
+// for ever.
+WindowRecord* buttonWindow(const SDL_MouseButtonEvent& button) {
+  if (WindowRecord* w = windowWithId(button.windowID)) return w;
+  if (button.type != SDL_MOUSEBUTTONUP || button.button == 0 || button.button > 32) return nullptr;
+  for (WindowRecord* w : layer().windows) {
+    if (w->buttonsHeld & SDL_BUTTON(button.button)) return w;
+  }
+  return nullptr;
+}
+
 void translateButton(WindowRecord* w, const SDL_MouseButtonEvent& button) {
   UINT down, up, twice;
   switch (button.button) {
@@ -243,6 +257,11 @@ void translateButton(WindowRecord* w, const SDL_MouseButtonEvent& button) {
       break;
     default:
       return;
+  }
+  if (button.type == SDL_MOUSEBUTTONDOWN) {
+    w->buttonsHeld |= SDL_BUTTON(button.button);
+  } else {
+    w->buttonsHeld &= ~SDL_BUTTON(button.button);
   }
   POINT p = clientPoint(w, button.x, button.y);
   UINT message = up;
@@ -355,7 +374,7 @@ void translate(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (WindowRecord* w = windowWithId(event.button.windowID)) translateButton(w, event.button);
+      if (WindowRecord* w = buttonWindow(event.button)) translateButton(w, event.button);
       break;
     case SDL_MOUSEWHEEL:
       if (WindowRecord* w = windowWithId(event.wheel.windowID)) translateWheel(w, event.wheel);

@@ -44,6 +44,10 @@ struct WindowRecord {
   bool toldMinimized = false;
   bool toldActive = false;
   bool shown = false;
+  // The mouse buttons pressed over the window and not yet released (SDL's
+  // button masks): a release after the pointer has left the window comes
+  // with no window named, and belongs to the window the press went to.
+  Uint32 buttonsHeld = 0;
 
   std::deque<MSG> queue;
   // Unsigned, so that a window shown for weeks comes round to the start

@@ -97,10 +97,10 @@ class WindowLayerTest : public DisplayTest {
     SDL_PushEvent(&event);
   }
 
-  void pushButton(Uint32 type, Uint8 button, Uint8 clicks, int x, int y) {
+  void pushButton(Uint32 type, Uint8 button, Uint8 clicks, int x, int y, bool overTheWindow = true) {
     SDL_Event event{};
     event.type = type;
-    event.button.windowID = hwnd->windowId;
+    event.button.windowID = overTheWindow ? hwnd->windowId : 0;
     event.button.button = button;
     event.button.clicks = clicks;
     event.button.x = x;
@@ -227,6 +227,22 @@ TEST_F(WindowLayerTest, ButtonsDoubleClicksAndHeldPositions) {
     EXPECT_EQ(got[i].message, expected[i].first);
     EXPECT_EQ(got[i].lParam, expected[i].second);
   }
+}
+
+// SDL loses the pointer at the edge of a window that does not capture it,
+// and a button let go out there comes with no window: it is the release of
+// the press the window had, told at the nearest client point, and only once.
+TEST_F(WindowLayerTest, AButtonReleasedOutsideTheWindowIsReleasedOnce) {
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 5, 6);
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 900, -3, false);
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 900, -3, false);
+  // Never pressed over the window: not the window's.
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 900, -3, false);
+  std::vector<MSG> got = drainOnly(WM_MOUSEMOVE, WM_MBUTTONDBLCLK);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(got[1].lParam, MAKELPARAM(799, 0));
 }
 
 TEST_F(WindowLayerTest, WheelNotchesAre120) {
