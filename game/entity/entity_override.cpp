@@ -155,6 +155,10 @@ void applyEntityPathOverride(Entity* target) {
   Entity& entity = *target;
   if (entity.entPath.isEmpty()) return;
   const SavedFlag overriding(entityOverride, true);
+  // The file is no part of a copy being made, even when the entity is one
+  // the copy carries (its embedded entities apply their files as the copy
+  // is read): its EntPath is never read over the entity's.
+  const SavedFlag notCopying(entityCloning, false);
   entity.overridden = 1;
 
   if (hasOldDataRoot(entity.entPath)) {

@@ -285,6 +285,23 @@ TEST(EntityClone, ACloneCopiesTheFieldsAndIsFoundByItsTag) {
   EXPECT_EQ(tagged, (std::vector<EntityHandle>{holder.handle, clone}));
 }
 
+// What a copy carries is read from the source's entity files, each of
+// which then has its own file read over it, as an embedded entity does:
+// that file's stored EntPath (here none) never replaces the carried
+// entity's, or the copy's pouch would no longer name its file.
+TEST(EntityClone, TheFilesReadOverWhatACopyCarriesKeepTheirEntPaths) {
+  OverrideScene scene;
+  Holder& holder = makeHolder();
+  holder.inventory.get()->entPath = "entities/pouch.ent";
+  EntityHandle clone = cloneEntity(holder);
+  ASSERT_TRUE(clone.isValid());
+  Entity& pouch = *static_cast<Holder*>(clone.get())->inventory.get();
+  EXPECT_NE(pouch.handle, holder.inventory);
+  EXPECT_EQ(pouch.overridden, 1);
+  EXPECT_EQ(pouch.entPath, "entities/pouch.ent");
+  EXPECT_FALSE(entityCloning);
+}
+
 TEST(EntityClone, AnOffMapEntityIsNotCloned) {
   WorldScope scope;
   Holder& holder = makeHolder();
