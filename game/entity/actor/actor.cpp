@@ -199,6 +199,15 @@ void Actor::postLoad() {
       startBurrowed = 0;
       setSequence(ActorNames::Burrowed, String());
     }
+    // The read gave the actor its sprite's standing box before it read the
+    // posture: a crouching or prone actor, or one lying, would stand tall
+    // until its next posture change. A get-up under way already had the
+    // box of its posture, which nothing would restore after a lying one.
+    // One standing keeps the box the read gave it.
+    const bool gettingUp =
+        currentAction == ActorNames::Getupback || currentAction == ActorNames::Getupforward;
+    const bool lying = isFallen() && !gettingUp;
+    if (lying || !isStanding()) updatePostureBox(lying);
     climbSupport = spriteSetHasPosture(itemType, ActorNames::Climb) ? 1 : 0;
     crouchSupport = spriteSetHasPosture(itemType, ActorNames::Crouch) ? 1 : 0;
   } else {

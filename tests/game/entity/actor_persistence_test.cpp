@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "game/core/game_data.h"
+#include "game/entity/actor/actor_names.h"
 #include "game/entity/estream.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
@@ -485,6 +487,79 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
       EXPECT_EQ(actor->effectLinks.size(), 1u);
     }
   EXPECT_EQ(withPath, 1);
+}
+
+// A saved game read back gives the actor the box of its posture: the read
+// sets the sprite, and with it the standing box, before it reads the
+// posture. With a standing height of 8 the crouching box is 4 cells high
+// and the lying box 2; a get-up under way already has its posture's box.
+TEST(ActorPersistence, ASavedActorReadsBackWithItsPosturesBox) {
+  struct Case {
+    const char* what;
+    std::function<void(TestActor&)> pose;
+    std::int32_t height;
+  };
+  const auto settle = [](TestActor& actor) {
+    for (int i = 0; i < 40 && actor.currentAction != "Breathe"; ++i) actor.stepSequence();
+  };
+  const Case cases[] = {
+      {"standing", [](TestActor&) {}, 8},
+      {"crouching",
+       [&](TestActor& actor) {
+         actor.selectedStance = 1;
+         actor.setStance("Crouch");
+         settle(actor);
+       },
+       4},
+      {"prone",
+       [&](TestActor& actor) {
+         actor.selectedStance = 2;
+         actor.setStance("Prone");
+         settle(actor);
+       },
+       2},
+      {"falling", [](TestActor& actor) { actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, false, true); }, 2},
+      {"knocked out", [](TestActor& actor) { actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 5, true, true); }, 2},
+      {"getting up",
+       [](TestActor& actor) {
+         actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, false, true);
+         actor.chooseNextAction();
+         ASSERT_EQ(actor.currentAction, "Getupforward");
+       },
+       8},
+      {"getting up crouched",
+       [&](TestActor& actor) {
+         actor.selectedStance = 1;
+         actor.setStance("Crouch");
+         settle(actor);
+         // The test sprite has no crouching fall: the action alone.
+         actor.currentAction = "Getupforward";
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& saved = w.actor();
+    ASSERT_EQ(saved.box.y1 - saved.box.y0, 8);
+    c.pose(saved);
+    ASSERT_EQ(saved.box.y1 - saved.box.y0, c.height);
+    const std::string bytes = block(saved);
+
+    TestActor& copy = w.actor();
+    ASSERT_TRUE(readInto(copy, bytes));
+    loadingSavedGame = true;
+    copy.postLoad();
+    loadingSavedGame = false;
+    EXPECT_EQ(copy.posture, saved.posture);
+    EXPECT_EQ(copy.box.y1 - copy.box.y0, c.height);
+    // Up again, it stands tall.
+    copy.unconscious = 0;
+    copy.unconsciousTime = 0.0f;
+    for (int i = 0; i < 40 && !copy.isIdleAction(); ++i) copy.stepSequence();
+    EXPECT_TRUE(copy.isIdleAction()) << copy.currentAction;
+    EXPECT_EQ(copy.box.y1 - copy.box.y0, ActorNames::stanceOf(copy.posture) == 0 ? 8 : c.height);
+  }
 }
 
 // How many entities of the class the World holds that are not on their
