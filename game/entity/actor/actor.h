@@ -988,6 +988,8 @@ class Actor : public Entity {
   // Falls along the direction: back ("Fallback", facing against it) when it
   // comes from more than 90 degrees off the facing, else forward; lying.
   void fallAlong(const Vec3& direction);
+  // A physics entity carries the actor down from where it is, from rest.
+  void dropFromHere();
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
   // Starts the sequence of the shown posture (the one left, during a

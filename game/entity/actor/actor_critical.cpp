@@ -117,8 +117,13 @@ ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool
     const float u = rangeDraw(0.0f, 1.0f);
     if (u > 0.5f && unconscious == 0) return ActionResult::failure(ActionResult::DoesNothing);
   }
+  // Knocked down on a ladder (an overdose from a dose still working), it
+  // falls off as a hit climber does: else it would lie, and then stand, in
+  // mid-air where the climb left it.
+  const bool offALadder = isClimbing();
   stopActions(false);
   fallAlong(direction);
+  if (offALadder) dropFromHere();
   if (knockedOut) {
     unconscious = 1;
     // A time below zero would never run out: the actor would not wake.

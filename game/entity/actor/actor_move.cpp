@@ -617,16 +617,19 @@ float Actor::updatePhysics(EntityHandle strength, const Vec3& push) {
   stopActions(false);
   fallAlong(push);
   unconsciousTime = 1.5f;
+  dropFromHere();
+  return 0.0f;
+}
 
+void Actor::dropFromHere() {
   // The physics entity moves the actor from now on: it falls from rest.
   Physics* body = Physics::create();
   // A full entity table: the actor falls where it stands.
-  if (body == nullptr) return 0.0f;
+  if (body == nullptr) return;
   body->displayName = "Actor Physics";
   // Collision, gravity and the last two switches on; sticking off, so a
   // hit bounces.
   body->setPhysicsFlags(true, true, false, true, true, true);
   body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
   body->setAttached(handle);
-  return 0.0f;
 }

@@ -1018,4 +1018,33 @@ TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
   EXPECT_EQ(bodies[0]->acceleration, Vec3{});
 }
 
+// Knocked down on a ladder by something other than a hit (an overdose from
+// a dose still working knocks out), the climber falls off as a hit one
+// does, and lies on the floor below, not in mid-air where the climb left
+// it; knocked down on the floor, nothing carries it.
+TEST_F(Movement, AKnockDownOnALadderDropsTheClimberToTheFloor) {
+  for (bool climbing : {true, false}) {
+    SCOPED_TRACE(climbing ? "climbing" : "on the floor");
+    WalkerWorld here;
+    Actor& a = here.walker(onFloor(10, 10));
+    const float floor = a.position.y;
+    if (climbing) {
+      a.position.y += 2.0f;
+      a.updateMapPosition();
+      a.currentAction = ActorNames::Climb;
+    }
+    a.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 5, true, false);
+    std::size_t bodies = 0;
+    for (const World::EntityEntry& entry : here.world().entities)
+      if (auto* body = dynamic_cast<Physics*>(entry.entity); body != nullptr && body->attached == a.handle)
+        ++bodies;
+    EXPECT_EQ(bodies, climbing ? 1u : 0u);
+    // 2.1 s: long enough for a fall of 2 units (under 0.7 s), shorter
+    // than the knock-out of 5 s.
+    here.ticks(30);
+    EXPECT_EQ(a.position.y, floor);
+    EXPECT_TRUE(a.isFallen()) << a.currentAction;
+  }
+}
+
 }  // namespace
