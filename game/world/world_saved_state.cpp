@@ -63,7 +63,11 @@ bool readSavedStrings(BIStream& input, std::vector<String>& out) {
 // the gathered time would hold the game still until real time caught up,
 // days or ages later. A game that ran stops within a tick of its gathered
 // time (the writer stores the tick time for it). A damaged record may hold
-// anything.
+// anything. The count's time is reckoned as the ticks and the writer reckon
+// it, the count made a float: a long game's counts lie whole ticks apart as
+// floats, and the next count's could round up to seconds past the time
+// the writer stored from this one, so a game saved at such a count could
+// not be loaded again.
 bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t frameCount, float tickTime,
                     float tickLength, std::int64_t gameTime, std::int64_t lastHourlyUpdate,
                     float pointsPerStep) {
@@ -80,7 +84,7 @@ bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t 
   return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && tickTime >= World::startTickTime &&
          countOk(tickCount) && countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) &&
          std::isfinite(pointsPerStep) && pointsPerStep > 0.0f && soon(tickTime) &&
-         soon(static_cast<float>(tickCount + 1) * tickLength);
+         soon(static_cast<float>(tickCount) * tickLength);
 }
 
 // Whether the next record's tag is the given one; the stream is left where

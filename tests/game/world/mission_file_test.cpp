@@ -546,29 +546,42 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
 // the reader while the gathered time reaches the count's time; the writer
 // stores the tick time in the gathered time's place, and a tick time of
 // 0.25 s at tick 35 (whose time is 2.45 s, the next 2.52 s) written there
-// would hold the ticks more than a second behind.
+// would hold the ticks more than a second behind. A long game's tick
+// counts lie whole ticks apart as floats: tick 604,373,024 is the float
+// 604,372,992 and the next tick the float 604,373,056, whose times as floats
+// are 42,306,108 s and 42,306,116 s. A game gathered to the first must not
+// be held to the second, 8 s ahead.
 TEST_F(SavedGameTest, ALoadedSavedStateSavesAgainAsOneThatLoads) {
+  constexpr std::size_t accumulatedAt = 8;
+  constexpr std::size_t tickCountAt = 12;
   constexpr std::size_t tickTimeAt = 28;
+  constexpr std::int32_t longCount = 604373024;
+  const float longTime = static_cast<float>(longCount) * 0.07f;
   struct Case {
     const char* name;
     float tickTime;
+    std::int32_t tickCount = 35;
+    float gathered = 2.5f;
   };
   const Case cases[] = {
       {"the count's own time", 35 * 0.07f},
       {"a quarter of a second", 0.25f},
       {"the start", World::startTickTime},
       {"ahead of the count's time", 3.0f},
+      {"a long game's count between two floats", longTime, longCount, longTime},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string state = mission_fixture::savedState(true);
+    std::memcpy(state.data() + accumulatedAt, &c.gathered, sizeof(c.gathered));
+    std::memcpy(state.data() + tickCountAt, &c.tickCount, sizeof(c.tickCount));
     std::memcpy(state.data() + tickTimeAt, &c.tickTime, sizeof(c.tickTime));
     SavedGameClient client(true);
     ASSERT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
     ASSERT_TRUE(world.writeMission("user/save/again.sav", nullptr, true, &client));
     EXPECT_EQ(load(readDisk(tree.root() / "user/save/again.sav"), true, true, &client, "user/save/b.sav"),
               "");
-    EXPECT_EQ(world.tickCount, 35);
+    EXPECT_EQ(world.tickCount, c.tickCount);
     EXPECT_EQ(world.tickTime, c.tickTime);
   }
 }
