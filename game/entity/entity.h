@@ -631,6 +631,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // it: within reach and in sight. A pick-up of one that is not does
   // nothing and reports nothing.
   virtual bool canPickUpFromHere(EntityHandle) { return false; }  // item
+  // Whether this character has spotted a trap, still set, on the item:
+  // touched again, that trap goes off where the character stands.
+  virtual bool hasSpottedTrapOn(EntityHandle) { return false; }  // item
   virtual float useBestHealingItem() { return 0.0f; }
   virtual float useBestBooster() { return 0.0f; }
   virtual void resetCombatMessages() {}

@@ -376,6 +376,7 @@ class Actor : public Entity {
   bool canReach(EntityHandle target);
   // Within reach and in sight: what a pick-up needs of the item.
   bool canPickUpFromHere(EntityHandle item) override;
+  bool hasSpottedTrapOn(EntityHandle item) override;
   // Within 4 world units past the gap and in sight: "outOfRange" else.
   ActionResult checkReach(EntityHandle target) override;
   // ((wA + dA) + (wT + dT)) x 0.0625: the gap between two boxes' middles.

@@ -76,6 +76,10 @@ ActionResult Actor::checkBoobyTrap(EntityHandle item) {
   return result;
 }
 
+bool Actor::hasSpottedTrapOn(EntityHandle item) {
+  return item.isValid() && item == foundTrap && item.get()->isTrapped();
+}
+
 // ---- Picking up ----
 
 ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks) {

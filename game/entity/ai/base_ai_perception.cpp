@@ -307,6 +307,9 @@ EntityHandle BaseAI::chooseBestWeapon(const EntityHandleList& items) {
       // take from where it stands would be "picked up" to no effect at
       // every check, and the carried ones never chosen.
       if (!actor->canPickUpFromHere(lying->handle)) continue;
+      // A trap the actor has spotted on it goes off at the next touch: a
+      // pick-up at the next check would blow the actor up where it stands.
+      if (actor->hasSpottedTrapOn(lying->handle)) continue;
       const LineOfFireResult chance = evaluateWeapon(currentTarget, aim, lying->handle, items);
       if ((chance.failFlags & unusableWeapon) != 0 || chance.chance == 0) continue;
       const EntityHandle found = lying->handle;

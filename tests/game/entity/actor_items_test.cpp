@@ -129,10 +129,12 @@ TEST(ActorItems, ATrapIsSpottedOnceAndGoesOffAtTheActorWhenTouchedAgain) {
   Collectable& box = w.item("box", 1, Vec3{10.5f, 0.0f, 10.0f});
   TestTrap& trap = TestTrap::make();
   box.trap = trap.handle;
+  EXPECT_FALSE(actor.hasSpottedTrapOn(box.handle));
   EntityHandle out;
   const ActionResult first = actor.pickUpItem(box.handle, out, 1, false);
   EXPECT_EQ(first.key, String("trapFound"));
   EXPECT_EQ(first.thing, trap.handle);
+  EXPECT_TRUE(actor.hasSpottedTrapOn(box.handle));
   EXPECT_TRUE(box.isOnMap());
   EXPECT_TRUE(actor.getItems().empty());
   EXPECT_EQ(trap.detonations, 0);
@@ -142,6 +144,9 @@ TEST(ActorItems, ATrapIsSpottedOnceAndGoesOffAtTheActorWhenTouchedAgain) {
   EXPECT_EQ(trap.detonations, 1);
   EXPECT_EQ(trap.detonatedAt, actor.position);
   EXPECT_TRUE(actor.getItems().empty());
+  // A trap taken off (disarmed) is spotted on it no longer.
+  box.trap = EntityHandle();
+  EXPECT_FALSE(actor.hasSpottedTrapOn(box.handle));
 
   // A trap nobody spots goes off at the first touch.
   Collectable& chest = w.item("chest", 1, Vec3{10.5f, 0.0f, 10.0f});

@@ -181,6 +181,25 @@ TEST(BaseAIWeapon, AWeaponLyingOutOfReachLeavesTheChoiceToTheCarriedOnes) {
   a.sw.world.mapManager().removeObject(&near);
 }
 
+TEST(BaseAIWeapon, AWeaponLyingWithASpottedTrapIsNotPickedUp) {
+  // The first pick-up spotted the trap and left the weapon lying; a second
+  // would set the trap off where the actor stands, at the next check.
+  Armed a;
+  Weapon& active = rangedWeapon(20.0f);
+  Weapon& carried = rangedWeapon(30.0f);
+  a.sw.actor->activeItem = active.handle;
+  a.sw.actor->items = {carried.handle};
+  Weapon& near = rangedWeapon(40.0f);
+  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+  near.box = MapBox{45, 0, 39, 47, 2, 41};
+  a.sw.world.mapManager().updateObject(&near, near.box);
+  a.sw.actor->spottedTrap = near.handle;
+  EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
+  EXPECT_TRUE(a.sw.actor->pickedUp.isNull());
+  EXPECT_TRUE(a.sw.actor->calls.empty());
+  a.sw.world.mapManager().removeObject(&near);
+}
+
 TEST(BaseAIWeapon, AWeaponMountedOnAVehicleIsNotPickedUp) {
   // A vehicle's gun rides on the map with it, within reach of whoever
   // stands by, yet it does not lie there for the taking: the carried weapon

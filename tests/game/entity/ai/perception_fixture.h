@@ -97,6 +97,7 @@ class SeenActor : public BrainActor {
     return ActionResult::success();
   }
   bool canPickUpFromHere(EntityHandle) override { return withinPickUpReach; }
+  bool hasSpottedTrapOn(EntityHandle item) override { return item.isValid() && item == spottedTrap; }
   ActionResult pickUp(EntityHandle item, std::int32_t count) override {
     calls.push_back("pickUp(" + std::to_string(count) + ")");
     pickedUp = item;
@@ -130,6 +131,8 @@ class SeenActor : public BrainActor {
   bool equipFails = false;
   EntityHandle pickedUp;
   bool withinPickUpReach = true;
+  // The lying item on which it has spotted a trap, if any.
+  EntityHandle spottedTrap;
 };
 
 // The squad's Controller as the brain asks it.
