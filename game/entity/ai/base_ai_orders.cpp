@@ -127,6 +127,9 @@ bool BaseAI::blocksMove(MapObjectCore* object) {
   if (!door->isDoor() || !door->isClosed() || actor->checkReach(door->handle).flags != 0 || door->isLocked())
     return false;
   if (!spriteSetHasPosture(actor->itemType, "Magic")) return false;
+  // A trap the actor has spotted on the door goes off at the next use: the
+  // door stays shut to it, as a locked one does.
+  if (actor->hasSpottedTrapOn(door->handle)) return false;
   // A use that is refused leaves the door shut: the step must count it as
   // any other blocker, or the actor would try the door again every think
   // and never give up or look for another way.

@@ -316,6 +316,11 @@ TEST(BaseAIOrders, ADoorMetOnTheMove) {
       {"not a door", [](SidesWorld&, MetDoor& d) { d.door = false; }, false, {}},
       {"open", [](SidesWorld&, MetDoor& d) { d.closed = false; }, false, {}},
       {"locked", [](SidesWorld&, MetDoor& d) { d.locked = true; }, false, {}},
+      // A spotted trap goes off at the next touch, where the actor stands.
+      {"a trap spotted on it",
+       [](SidesWorld& sw, MetDoor& d) { sw.actor->spottedTrap = d.handle; },
+       false,
+       {}},
       {"out of reach",
        [](SidesWorld& sw, MetDoor&) { sw.actor->reachAnswer = ActionResult::failure(0x001, "outOfRange"); },
        false,
