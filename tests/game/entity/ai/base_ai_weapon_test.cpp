@@ -72,6 +72,14 @@ struct Armed {
     sw.actor->attributes.skills[Skills::smallGuns] = 150;
     sw.actor->attributes.stats[Stats::perception] = 10;
   }
+  // A weapon of the range laid on the map where the actor can take it.
+  Weapon& lyingWithinReach(float range) {
+    Weapon& lying = rangedWeapon(range);
+    lying.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+    lying.box = MapBox{45, 0, 39, 47, 2, 41};
+    sw.world.mapManager().updateObject(&lying, lying.box);
+    return lying;
+  }
 };
 
 TEST(BaseAIWeapon, TheOtherHandIsTakenByRangeOrByChance) {
@@ -142,10 +150,7 @@ TEST(BaseAIWeapon, AWeaponLyingWithinReachIsPickedUpFirst) {
   Armed a;
   Weapon& carried = rangedWeapon(30.0f);
   a.sw.actor->items = {carried.handle};
-  Weapon& near = rangedWeapon(20.0f);
-  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
-  near.box = MapBox{45, 0, 39, 47, 2, 41};
-  a.sw.world.mapManager().updateObject(&near, near.box);
+  Weapon& near = a.lyingWithinReach(20.0f);
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), near.handle);
   EXPECT_EQ(a.sw.actor->pickedUp, near.handle);
   // Beyond reach: the surest carried weapon, a later one winning a tie.
@@ -169,10 +174,7 @@ TEST(BaseAIWeapon, AWeaponLyingOutOfReachLeavesTheChoiceToTheCarriedOnes) {
   a.sw.actor->activeItem = active.handle;
   a.sw.actor->items = {carried.handle};
   a.sw.actor->withinPickUpReach = false;
-  Weapon& near = rangedWeapon(40.0f);
-  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
-  near.box = MapBox{45, 0, 39, 47, 2, 41};
-  a.sw.world.mapManager().updateObject(&near, near.box);
+  Weapon& near = a.lyingWithinReach(40.0f);
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
   EXPECT_TRUE(a.sw.actor->pickedUp.isNull());
   EXPECT_TRUE(a.sw.actor->calls.empty());
@@ -189,10 +191,7 @@ TEST(BaseAIWeapon, AWeaponLyingWithASpottedTrapIsNotPickedUp) {
   Weapon& carried = rangedWeapon(30.0f);
   a.sw.actor->activeItem = active.handle;
   a.sw.actor->items = {carried.handle};
-  Weapon& near = rangedWeapon(40.0f);
-  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
-  near.box = MapBox{45, 0, 39, 47, 2, 41};
-  a.sw.world.mapManager().updateObject(&near, near.box);
+  Weapon& near = a.lyingWithinReach(40.0f);
   a.sw.actor->spottedTrap = near.handle;
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
   EXPECT_TRUE(a.sw.actor->pickedUp.isNull());
@@ -252,10 +251,7 @@ TEST(BaseAIWeapon, ALongerWeaponBeingPickedUpIsNotEquippedFromTheGround) {
     Weapon& active = rangedWeapon(20.0f);
     a.sw.actor->activeItem = active.handle;
     a.sw.actor->equipFails = fails;
-    Weapon& near = rangedWeapon(30.0f);
-    near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
-    near.box = MapBox{45, 0, 39, 47, 2, 41};
-    a.sw.world.mapManager().updateObject(&near, near.box);
+    Weapon& near = a.lyingWithinReach(30.0f);
     EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), active.handle);
     EXPECT_EQ(a.sw.actor->pickedUp, near.handle);
     ASSERT_EQ(a.sw.actor->calls.size(), 1u);
