@@ -65,11 +65,14 @@ void BaseAI::performWaypointAction(bool first) {
     if (!door.isValid()) reportWarning(ordersReportSource, __LINE__, "AI Couldnt find door to open");
     Entity* leaf = door.get();
     if (leaf->isOpen() || leaf->isLocked()) return;
+    // A trap the actor has spotted on the door goes off at the next use: the
+    // door stays shut to it, as a locked one does.
+    if (actor->hasSpottedTrapOn(door)) return;
     actor->useItemOn(door, EntityHandle(), false);
   } else if (action == "Close Door") {
     EntityHandle door = findNearbyDoor();
     if (!door.isValid()) reportWarning(ordersReportSource, __LINE__, "AI Couldnt find door to close");
-    if (door.get()->isClosed()) return;
+    if (door.get()->isClosed() || actor->hasSpottedTrapOn(door)) return;
     actor->useItemOn(door, EntityHandle(), false);
   } else if (action != "None") {
     if (unknownActionsReported_.first(action))

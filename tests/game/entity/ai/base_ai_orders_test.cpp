@@ -291,6 +291,7 @@ class MetDoor : public Entity {
     return *door;
   }
   bool isDoor() override { return door; }
+  bool isOpen() override { return !closed; }
   bool isClosed() override { return closed; }
   bool isLocked() override { return locked; }
   bool door = true;
@@ -341,6 +342,40 @@ TEST(BaseAIOrders, ADoorMetOnTheMove) {
   MapObject tile;
   tile.mapFlags = MapObjectCore::placedBit;
   EXPECT_FALSE(sw.brain->blocksMove(&tile));
+}
+
+// The route's door actions use the door found beside the member, except one
+// on which the member has spotted a trap: that use would set it off where
+// the member stands, at every wait at the point.
+TEST(BaseAIOrders, TheRoutesDoorActionsLeaveADoorWithASpottedTrap) {
+  struct Case {
+    const char* action;
+    bool closed;
+    bool spotted;
+    bool used;
+  };
+  const Case cases[] = {
+      {"Open Door", true, false, true},
+      {"Open Door", true, true, false},
+      {"Close Door", false, false, true},
+      {"Close Door", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + (c.spotted ? ", trap spotted" : ""));
+    SidesWorld sw;
+    MetDoor& door = MetDoor::make();
+    brain_test::standAt(sw.world, door, sw.actor->position + Vec3{1.0f, 0.0f, 0.0f});
+    door.closed = c.closed;
+    if (c.spotted) sw.actor->spottedTrap = door.handle;
+    sw.group->waypointAction = c.action;
+    ReportCapture warnings;
+    sw.brain->performWaypointAction(true);
+    EXPECT_TRUE(warnings.texts().empty());
+    EXPECT_EQ(sw.actor->calls, c.used ? std::vector<std::string>{"useItemOn"} : std::vector<std::string>{});
+    if (c.used) {
+      EXPECT_EQ(sw.actor->usedOn, door.handle);
+    }
+  }
 }
 
 TEST(BaseAIOrders, AnActorFarOutSearchesUpToTheLastCell) {
