@@ -377,6 +377,9 @@ EntityHandle BaseAI::findNearestAlarm() {
   for (MapObjectCore* object : search.results) {
     auto* alarm = dynamic_cast<Entity*>(MapEntity::fromObject(object));
     if (alarm == nullptr || !alarm->isAlarm()) continue;
+    // A trap the actor has spotted on an alarm goes off at the next use:
+    // that alarm is no use to it, and the next nearest is taken.
+    if (actor->hasSpottedTrapOn(alarm->handle)) continue;
     const float gap = entityGap(attached, alarm->handle);
     if (!best.isValid() || gap * gap < bestGap) {
       best = alarm->handle;

@@ -589,9 +589,14 @@ TEST(BaseAIPerception, FindersTakeTheNearestAlarmThatHearsAndAFriendNotOneself) 
   {
     SidesWorld sw;
     FinderAlarm& near = FinderAlarm::make({30.0f, 0.0f, 10.0f}, true);
-    FinderAlarm::make({40.0f, 0.0f, 10.0f}, true);
+    const FinderAlarm& next = FinderAlarm::make({40.0f, 0.0f, 10.0f}, true);
     FinderAlarm::make({70.0f, 0.0f, 10.0f}, true);  // beyond 50
     EXPECT_EQ(sw.brain->findNearestAlarm(), near.handle);
+    // One on which the actor has spotted a trap would set it off when
+    // used: the next nearest is taken.
+    sw.actor->spottedTrap = near.handle;
+    EXPECT_EQ(sw.brain->findNearestAlarm(), next.handle);
+    sw.actor->spottedTrap = EntityHandle();
     near.hears = false;  // the nearest decides, even when it cannot hear
     EXPECT_EQ(sw.brain->findNearestAlarm(), EntityHandle());
   }
