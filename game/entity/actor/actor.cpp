@@ -554,11 +554,14 @@ namespace {
 
 // The item of the highest answer of an item value over the carried items
 // and the active hand's item, and that answer; a null item and 0 when none
-// answers more. The first of equal answers wins.
+// answers more. The first of equal answers wins. An item on which the
+// actor has spotted a trap counts for nothing: its next use sets the trap
+// off where the actor stands.
 template <typename Value>
 std::pair<EntityHandle, float> bestItem(Actor& actor, Value value) {
   std::pair<EntityHandle, float> best{EntityHandle(), 0.0f};
   const auto consider = [&](EntityHandle item) {
+    if (actor.hasSpottedTrapOn(item)) return;
     const float answer = value(item.get());
     if (answer > best.second) best = {item, answer};
   };
@@ -596,7 +599,7 @@ float Actor::getHealScore() {
 
 float Actor::getCureScore() {
   for (EntityHandle item : getItems())
-    if (item.get()->getCureValue(handle) > 0.0f) return 1.0f;
+    if (!hasSpottedTrapOn(item) && item.get()->getCureValue(handle) > 0.0f) return 1.0f;
   return 0.0f;
 }
 

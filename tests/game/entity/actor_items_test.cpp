@@ -864,6 +864,40 @@ TEST(ActorItems, ARefusedUseOfTheBestHealingOrBoostingItemAnswersNothing) {
   }
 }
 
+// A kit on which the actor has spotted a trap would set it off at the next
+// use, where the actor stands: the AI weighs and uses the next best kit, or
+// none, and the trap stays set.
+TEST(ActorItems, TheBestHealingOrBoostingItemIsNotOneWithASpottedTrap) {
+  for (bool healing : {true, false}) {
+    SCOPED_TRACE(healing ? "healing" : "boosting");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const auto useBest = [&] { return healing ? actor.useBestHealingItem() : actor.useBestBooster(); };
+    const auto score = [&] { return healing ? actor.getHealScore() : actor.getBoostScore(); };
+    Medkit& kit = Medkit::make(12.0f, 9.0f);
+    TestTrap& trap = TestTrap::make();
+    kit.trap = trap.handle;
+    EntityHandle held;
+    actor.addItem(kit.handle, held, 1, false);
+    // The first use starts, and meets the trap as the hands finish: spotted.
+    EXPECT_EQ(useBest(), healing ? 12.0f : 9.0f);
+    actor.onSequenceEnd();
+    ASSERT_TRUE(actor.hasSpottedTrapOn(kit.handle));
+    EXPECT_EQ(score(), 0.0f);
+    if (!healing) {
+      EXPECT_EQ(actor.getCureScore(), 0.0f);
+    }
+    EXPECT_EQ(useBest(), 0.0f);
+    actor.onSequenceEnd();
+    EXPECT_EQ(trap.detonations, 0);
+    actor.addItem(Medkit::make(5.0f, 2.0f).handle, held, 1, false);
+    EXPECT_EQ(score(), healing ? 5.0f : 2.0f);
+    EXPECT_EQ(useBest(), healing ? 5.0f : 2.0f);
+    EXPECT_EQ(actor.useItem, held);
+    EXPECT_EQ(trap.detonations, 0);
+  }
+}
+
 // A stack of books read where it lies, directly or through a key used on
 // it, spends one book for the one reading: the rest stay lying there.
 TEST(ActorItems, ReadingABookOffAStackLyingThereSpendsOneBook) {
