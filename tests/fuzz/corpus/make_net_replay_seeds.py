@@ -34,6 +34,24 @@ net = {
     'reply': b'\x00' + b'KZDP\x02' + APP + bytes(16) + u32(0x3040) + u32(1) + u32(16) + u32(1) + u32(2) +
              u32(3) + u32(4) + struct.pack('<H', 47700) + bytes([4]) + b'Game',
     'address': b'\x00' + bytes([0x4b, 0x7a, 0x05]) + bytes(13) + struct.pack('<HH', 47700, 9) + b'127.0.0.1',
+    # The longest password a join may carry, in pieces of 7 bytes, then a
+    # message on the same connection.
+    'join_longest_password': b'\x03' + frame(1, join_request(b'p' * 255, bytes(range(16, 32)))) +
+                             frame(3, u32(2) + b'hello'),
+    # An answer of each result, and an accepted one naming the host as the
+    # player (refused), in pieces of 2 bytes.
+    'answers_each_result': b'\x01' + b''.join(frame(2, u32(r) + u32(2)) for r in range(4)) +
+                           frame(2, u32(0) + u32(1)),
+    'reply_longest_name': b'\x00' + b'KZDP\x02' + APP + bytes(range(16)) + u32(0x3040) + u32(8) + u32(2) +
+                          u32(5) + u32(6) + u32(7) + u32(8) + struct.pack('<H', 47701) + bytes([255]) + b'n' * 255,
+    # Address bytes naming a host, and typed addresses of each form.
+    'address_localhost': b'\x00' + bytes([0x4b, 0x7a, 0x05]) + bytes(13) + struct.pack('<HH', 47700, 9) +
+                         b'localhost',
+    'address_text_v4': b'\x00127.0.0.1',
+    'address_text_v4_port': b'\x00127.0.0.1:2300',
+    'address_text_v6': b'\x00::1',
+    'address_text_v6_port': b'\x00[::1]:47700',
+    'address_text_bad_port': b'\x00[::1]:99999',
 }
 for name, data in net.items():
     (here / 'net_packet' / name).write_bytes(data)
