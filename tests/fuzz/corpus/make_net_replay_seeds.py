@@ -99,6 +99,15 @@ replays = {
     'player_list_cut_short': replay(body([u32(201) + bytes(58 + 260 + 2) + u32(2)] + blocks[1:],
                                          [frame_record(1, 7, 1)])),
 }
+# Frames of a thousand commands of each kind byte: the body outgrows the
+# 64 KB the reader takes at a time.
+busy = [u32(1000) + u32(1) + u32(0) + u32(9 + f) + u32(1000) + u32(4 * f + 5) + u32(4 * f + 1) +
+        b''.join(bytes([1 + c % 8]) + struct.pack('<H', c) + bytes(range(c % 7, c % 7 + 24)) for c in range(1000))
+        for f in range(3)]
+replays['thousand_command_frames'] = replay(body(blocks, busy))
+# A frame whose header is of another message: refused with what is wrong.
+replays['frame_of_another_id'] = replay(body(blocks, [u32(0) + u32(2) + frame_record(1, 7)[8:]]))
+replays['bytes_after_frames'] = replay(body(blocks, [frame_record(1, 7, 1)]) + b'more')
 full = replays['quiet_frames']
 replays['cut_checksum'] = full[:-2]
 replays['cut_body'] = full[:len(full) // 2]
