@@ -85,6 +85,20 @@ def main():
         record(8, 2, 0, (200, 0, 200, 100, 8, 100), (8, 8, 0, 0)),
         record(8, 2, 0, (-2**31, -2**31, -2**31, 2**31 - 1, 2**31 - 1, 2**31 - 1),
                (-2**31, -2**31, 2**31 - 1, 2**31 - 1), order=-1)])
+    # A placement of each flag on tiles of their own, spread over the
+    # region, some over two sub-cells, with groups and draw orders.
+    files["v8_each_flag"] = bytes([CENTRE]) + region(8, [
+        record(8, 1 + i, 1 << i, (20 * i, 0, 10 + 15 * i, 20 * i + 12 + 4 * i, 8 + i, 20 + 15 * i),
+               (-8 - i, -16, 8 + i, 4), i, i % 3, i % 2, i % 4, 12 - i) for i in range(12)])
+    # A stack in one cell: a floor, a ladder, a low object on the floor and
+    # a wall crossing them, then two placements of one tile side by side.
+    files["v8_stacked"] = bytes([CENTRE]) + region(8, [
+        record(8, 1, 0x0000, (64, 0, 64, 96, 1, 96), (-32, -16, 32, 16)),
+        record(8, 2, 0x0010, (70, 1, 70, 72, 60, 72), (-2, -60, 2, 0), order=1),
+        record(8, 3, 0x0004, (80, 1, 80, 84, 5, 84), (-4, -5, 4, 0), order=2),
+        record(8, 4, 0x0008, (60, 0, 76, 100, 40, 78), (-40, -40, 40, 0), order=3),
+        record(8, 5, 0x0021, (120, 0, 120, 128, 8, 128), (-8, -8, 8, 8), order=4),
+        record(8, 5, 0x0021, (128, 0, 120, 136, 8, 128), (-8, -8, 8, 8), order=4)])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
