@@ -23,8 +23,8 @@ def string(text):
     return struct.pack("<I", len(text)) + text
 
 
-def tile_record(version, flag_bytes=b"\x34\x12"):
-    body = bytes([8, 1, 8]) + struct.pack("<4i", 48, 56, 97, 57) + bytes([1, 2])
+def tile_record(version, flag_bytes=b"\x34\x12", sizes=(8, 1, 8)):
+    body = bytes(sizes) + struct.pack("<4i", 48, 56, 97, 57) + bytes([1, 2])
     return header(b"<tile>", version) + body + flag_bytes
 
 
@@ -112,6 +112,8 @@ def main():
         water = cat("tiles/water.til")
         beacon = cat("sprites/beacon.spr")
         sample = cat("maps/sample.map")
+        # Tiles of each flag and shape the sample data has.
+        flagged = {name: cat("tiles/%s.til" % name) for name in ("ladder", "crate", "post", "roof")}
 
     tiles = os.path.join(root, "tile_read")
     write(tiles, "floor_stone", floor)
@@ -121,6 +123,12 @@ def main():
     for version, flags in ((6, b"\xff\x01\xff\x03"), (7, b"\xff\x03\x02"), (8, b"\xaa\x5c"), (9, b"\xff")):
         write(tiles, "tile_v%d" % version, tile_record(version, flags) + tiledata_empty())
     write(tiles, "tile_v11", tile_record(11) + tiledata_empty())
+    for name, data in flagged.items():
+        write(tiles, name, data)
+    # A record of each shape class the sizes give, without pictures.
+    for name, sizes in (("cube", (6, 6, 6)), ("flat", (8, 1, 8)), ("long_x", (8, 16, 2)), ("long_z", (2, 16, 8)),
+                        ("post", (2, 18, 2)), ("square", (8, 16, 8))):
+        write(tiles, "shape_" + name, tile_record(10, sizes=sizes) + tiledata_empty())
     write(tiles, "tiledata_huge_count", tile_record(10) + header(b"<tiledata>", 1) + struct.pack("<I", 0xFFFFFFFF) + b"<zar>")
     write(tiles, "tiledata_huge_count_sizeless",
           tile_record(10) + header(b"<tiledata>", 1) + struct.pack("<I", 0xFFFFFFFF) + b"<zar>", True)
