@@ -112,8 +112,12 @@ def main():
         water = cat("tiles/water.til")
         beacon = cat("sprites/beacon.spr")
         sample = cat("maps/sample.map")
-        # Tiles of each flag and shape the sample data has.
+        # Tiles of each flag and shape the sample data has; sprites of
+        # several sequences, directions and step commands.
         flagged = {name: cat("tiles/%s.til" % name) for name in ("ladder", "crate", "post", "roof")}
+        sequenced = {name: cat("sprites/%s.spr" % path) for name, path in (
+            ("door", "doors/sample_door"), ("windmill", "scenery/windmill"),
+            ("bloodsquirt", "impactfx/bloodsquirt"), ("chest", "usable/sample_metal_chest"))}
 
     tiles = os.path.join(root, "tile_read")
     write(tiles, "floor_stone", floor)
@@ -137,6 +141,8 @@ def main():
     write(sprites, "beacon", beacon)
     write(sprites, "beacon_sizeless", beacon, True)
     write(sprites, "beacon_cut", beacon[: len(beacon) * 2 // 3])
+    for name, data in sequenced.items():
+        write(sprites, name, data)
     eight = [(i, 0, i + 4, 8) for i in range(16)]
     write(sprites, "two_steps_eight_directions",
           sprite([(b"default", 0, [0, 1, -4]), (b"Walk", 1, [])],
