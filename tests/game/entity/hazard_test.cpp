@@ -385,12 +385,30 @@ TEST(HazardStreamSeeds, AreTheWritersBytes) {
   keg.attributes.derived[Derived::maxHitPoints] = 20;
   keg.status.hitPoints = 20;
   seeds.emplace_back("barrel_top_damages", std::string(1, '\0') + item_test::taggedBytes(keg));
+  // Broken already: a hit, the thinks and the kill find nothing left.
+  auto& wreck = *static_cast<Breakable*>(Breakable::classType.create(true));
+  wreck.damageRadius = 4.0f;
+  wreck.minDamage = 5;
+  wreck.maxDamage = 8;
+  wreck.attributes.derived[Derived::maxHitPoints] = 20;
+  wreck.status.hitPoints = 0;
+  seeds.emplace_back("barrel_broken", std::string(1, '\0') + item_test::taggedBytes(wreck));
 
   auto& generator = *static_cast<StateBreakable*>(StateBreakable::classType.create(true));
   generator.tagName = "mill";
   generator.on = false;
   generator.status.hitPoints = 50;
   seeds.emplace_back("generator_off", std::string(1, '\1') + item_test::taggedBytes(generator));
+  // Running, and blasting the neighbour when it breaks.
+  auto& pump = *static_cast<StateBreakable*>(StateBreakable::classType.create(true));
+  pump.tagName = "pump";
+  pump.on = true;
+  pump.damageRadius = 3.0f;
+  pump.minDamage = 2;
+  pump.maxDamage = 4;
+  pump.attributes.derived[Derived::maxHitPoints] = 50;
+  pump.status.hitPoints = 50;
+  seeds.emplace_back("generator_on_blasting", std::string(1, '\1') + item_test::taggedBytes(pump));
 
   auto& crusher = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
   crusher.damage = 25;
@@ -402,11 +420,24 @@ TEST(HazardStreamSeeds, AreTheWritersBytes) {
   press.animated = true;
   press.repeatDamage = false;
   seeds.emplace_back("deathtrap_animated", std::string(1, '\2') + item_test::taggedBytes(press));
+  // Between two strikes: the next one lies ahead of the game's time.
+  auto& blade = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  blade.damage = 40;
+  blade.damageType = "energy";
+  blade.repeatInterval = 0.5f;
+  blade.nextActivateTime = 30.0f;
+  blade.scriptState = true;
+  seeds.emplace_back("deathtrap_waiting", std::string(1, '\2') + item_test::taggedBytes(blade));
 
   auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
   zone.radius = 3.0f;
   zone.radiationLevel = 25.0f;
   seeds.emplace_back("radiation", std::string(1, '\3') + item_test::taggedBytes(zone));
+  // Wide enough to reach the neighbour.
+  auto& field = *static_cast<Radiation*>(Radiation::classType.create(true));
+  field.radius = 12.0f;
+  field.radiationLevel = 80.0f;
+  seeds.emplace_back("radiation_wide", std::string(1, '\3') + item_test::taggedBytes(field));
 
   fuzz_corpus::expectStoredSeeds("breakable_stream", seeds);
 }
