@@ -991,6 +991,14 @@ class Actor : public Entity {
   void fallAlong(const Vec3& direction);
   // A physics entity carries the actor down from where it is, from rest.
   void dropFromHere();
+  // Puts the count of the item on the ground at the actor's feet; the
+  // stack it now lies in. Let go on a ladder or during a fall, it falls
+  // to the floor too rather than hang where the hand opened.
+  EntityHandle putDownHere(EntityHandle item, std::int32_t count);
+  // What the actor lets go of on a ladder falls from rest; what it lets go
+  // of while a physics entity carries it falls on with it, at its speed
+  // (from rest it would land at once on the top of the faster body).
+  void letFallBeside(EntityHandle thing, const char* name);
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
   // Starts the sequence of the shown posture (the one left, during a

@@ -210,7 +210,7 @@ ActionResult Actor::dropHandWeapon(std::int32_t hand, std::int32_t value) {
   // All of what the hand held: a stack put down one at a time would leave
   // the rest out of the hand and nowhere.
   if (dropped.isValid() && theWorld != nullptr)
-    theWorld->putOnGround(dropped, slotItemCount(dropped), position);
+    putDownHere(dropped, slotItemCount(dropped));
   return ActionResult::success();
 }
 

@@ -215,7 +215,7 @@ void Actor::dropOnDeath() {
     if (unequipSlot(slot, taken).flags != 0 || !taken.isValid()) continue;
     EntityHandle held;
     if (addItem(taken, held, taken.get()->getCount(), false).flags != 0 && world != nullptr)
-      world->putOnGround(taken, slotItemCount(taken), position);
+      putDownHere(taken, slotItemCount(taken));
   }
 
   // So do the barter goods; what the actor refuses is gone.

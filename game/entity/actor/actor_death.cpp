@@ -33,7 +33,12 @@ void Actor::finishDeath() {
   // leave the pool lying where nothing died.
   if (!restoringCorpse && deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
       theWorld->worldHandler != nullptr)
-    if (CombatFX* pool = CombatFX::create()) pool->spawnBloodPool(handle);
+    if (CombatFX* pool = CombatFX::create()) {
+      pool->spawnBloodPool(handle);
+      // A body that died in a fall leaves its pool where the death ended:
+      // the pool falls after it rather than hang in the air.
+      letFallBeside(pool->handle, "Pool Physics");
+    }
   makeDead = 1;
   deathFinished = 1;
 }

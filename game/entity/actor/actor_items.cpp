@@ -12,6 +12,7 @@
 #include "game/core/reason_message.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/actor/physics.h"
 #include "game/entity/ai/game_event.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
@@ -144,7 +145,7 @@ ActionResult Actor::dropEquipped(EntityHandle item, EntityHandle& out) {
 ActionResult Actor::dropFromSlot(std::int32_t slot, EntityHandle& out) {
   ActionResult result = unequipSlot(slot, out);
   if (result.flags != 0) return result;
-  if (theWorld != nullptr && out.isValid()) out = theWorld->putOnGround(out, slotItemCount(out), position);
+  if (theWorld != nullptr && out.isValid()) out = putDownHere(out, slotItemCount(out));
   return ActionResult::success();
 }
 
@@ -153,8 +154,21 @@ ActionResult Actor::dropFromInventory(EntityHandle item, EntityHandle& out, std:
   if (result.flags != 0) return result;
   // The stack taken out says how many: a count beyond the stack (or the
   // whole stack asked for with a negative one) was held to it.
-  if (theWorld != nullptr) out = theWorld->putOnGround(out, out.get()->getCount(), position);
+  if (theWorld != nullptr) out = putDownHere(out, out.get()->getCount());
   return ActionResult::success();
+}
+
+EntityHandle Actor::putDownHere(EntityHandle item, std::int32_t count) {
+  if (theWorld == nullptr) return EntityHandle();
+  const EntityHandle lying = theWorld->putOnGround(item, count, position);
+  letFallBeside(lying, "Item Physics");
+  return lying;
+}
+
+void Actor::letFallBeside(EntityHandle thing, const char* name) {
+  const Physics* carrier = Physics::carrying(handle);
+  if (carrier == nullptr && !isClimbing()) return;
+  Physics::startFall(thing, carrier != nullptr ? carrier->velocity : Vec3{}, handle, name);
 }
 
 // ---- Taking everything ----

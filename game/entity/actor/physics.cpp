@@ -86,14 +86,19 @@ bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const
 // gathering them first.
 class ObstacleSweep : public MapSearch {
  public:
-  ObstacleSweep(const MapBox& cells, Entity* moved, const WorldBox& box, const Vec3& velocity,
-                float remaining, float& best)
-      : MapSearch(cells, moved), axes(moved->position, velocity, box), remaining(remaining), best(best) {}
+  ObstacleSweep(const MapBox& cells, Entity* moved, const Entity* passed, const WorldBox& box,
+                const Vec3& velocity, float remaining, float& best)
+      : MapSearch(cells, moved),
+        passed(passed),
+        axes(moved->position, velocity, box),
+        remaining(remaining),
+        best(best) {}
 
   void visit(MapObjectCore* object) override {
     // An object filed in several cells is met once for each: the stamp
     // turns the later meetings away before anything else is asked.
     if (object->searchStamp == stamp || !admits(object)) return;
+    if (passed != nullptr && MapEntity::fromObject(object) == passed) return;
     const float q = BaseEntity::worldUnitsPerMapUnit;
     const MapBox& cells = object->box;
     const float bmin[3] = {static_cast<float>(cells.x0) * q, static_cast<float>(cells.y0) * q,
@@ -110,6 +115,7 @@ class ObstacleSweep : public MapSearch {
     found = true;
   }
 
+  const Entity* const passed;
   const SweepAxes axes;
   const float remaining;
   float& best;
@@ -201,6 +207,28 @@ Entity* Physics::ClassTypePhysics::create(bool addToWorld) const {
 std::uint32_t Physics::ClassTypePhysics::getFlags() const { return entityClassFlags("Physics"); }
 
 Physics* Physics::create() { return static_cast<Physics*>(classType.create(true)); }
+
+Physics* Physics::carrying(EntityHandle moved) {
+  World* world = theWorld;
+  if (world == nullptr || !moved.isValid()) return nullptr;
+  for (const World::EntityEntry& entry : world->entities) {
+    auto* body = dynamic_cast<Physics*>(entry.entity);
+    if (body != nullptr && body->pendingRemoval == 0 && body->options != 0 && body->attached == moved)
+      return body;
+  }
+  return nullptr;
+}
+
+void Physics::startFall(EntityHandle moved, const Vec3& velocity, EntityHandle letGoBy, const char* name) {
+  if (!moved.isValid() || carrying(moved) != nullptr) return;
+  Physics* body = create();
+  if (body == nullptr) return;
+  body->setInternalName(name);
+  body->setPhysicsFlags(true, true, false, true, true, false);
+  body->setPhysicsState(velocity, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+  body->passedThrough = letGoBy;
+  body->setAttached(moved);
+}
 
 Physics::Physics() { className = "Physics"; }
 
@@ -335,7 +363,8 @@ bool Physics::sweep(Entity& moved, const WorldBox& box, const Vec3& displacement
   MapManager* map = BaseEntity::map();
   if (map == nullptr) return false;
   const WorldBox moving{box.min + displacement, box.max + displacement};
-  ObstacleSweep search(cellsAround(unionOf(box, moving)), &moved, box, velocity, remaining, best);
+  const Entity* passed = passedThrough.isValid() ? passedThrough.get() : nullptr;
+  ObstacleSweep search(cellsAround(unionOf(box, moving)), &moved, passed, box, velocity, remaining, best);
   map->search(search);
   if (search.found) hit = search.hit;
   return search.found;

@@ -62,6 +62,13 @@ class Physics : public Entity {
 
   // A new physics entity with a slot in the World.
   static Physics* create();
+  // The physics entity that carries the entity now, or null.
+  static Physics* carrying(EntityHandle moved);
+  // A fall for the entity at the velocity, unless one carries it already;
+  // the settings an item or an effect let go in mid-air falls by. It
+  // passes through the one that let it go (a body falling beside it that
+  // it would otherwise land on). Nothing when the entity table is full.
+  static void startFall(EntityHandle moved, const Vec3& velocity, EntityHandle letGoBy, const char* name);
 
   Physics();
 
@@ -107,6 +114,8 @@ class Physics : public Entity {
   // The World's tick time when the step clock was last reset.
   float lastStepTime = 0.0f;
   std::uint8_t options = 0;
+  // The entity the moved one passes through; not kept in files.
+  EntityHandle passedThrough;
 
  private:
   // The first obstacle among the map objects around the box's path that

@@ -18,6 +18,7 @@
 #include "game/entity/actor/physics.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -1044,6 +1045,55 @@ TEST_F(Movement, AKnockDownOnALadderDropsTheClimberToTheFloor) {
     here.ticks(30);
     EXPECT_EQ(a.position.y, floor);
     EXPECT_TRUE(a.isFallen()) << a.currentAction;
+  }
+}
+
+// What leaves a hand on a ladder, or while a fall carries the actor, falls
+// to the floor too: dropped there (a critical hit's drop, or a command),
+// or let go by a body that died in the fall and has no pack to keep it,
+// beside the pool the death leaves. None of it hangs where the hand
+// opened.
+TEST_F(Movement, WhatAClimberOrAFallingActorLetsGoOfFallsToTheFloor) {
+  enum class Way { dropOnTheLadder, dropInTheFall, dieInTheFall };
+  for (const Way way : {Way::dropOnTheLadder, Way::dropInTheFall, Way::dieInTheFall}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    WalkerWorld here;
+    Actor& a = here.walker(onFloor(10, 10));
+    const float floor = a.position.y;
+    auto* gun = static_cast<Collectable*>(Collectable::classType.create(true));
+    gun->count = 1;
+    a.handSlots[Actor::hand1Slot].item = gun->handle;
+    // 3 units up: a fall of about 0.8 s.
+    a.position.y += 3.0f;
+    a.updateMapPosition();
+    a.currentAction = ActorNames::Climb;
+    if (way != Way::dropOnTheLadder) {
+      a.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 5, true, false);
+      // Let go of when the fall is under way, at speed.
+      here.ticks(5);
+      ASSERT_LT(a.position.y, floor + 3.0f);
+      ASSERT_GT(a.position.y, floor + 1.0f);
+    }
+    if (way == Way::dieInTheFall) {
+      a.inventory.get()->destroy();
+      a.inventory.clear();
+      a.kill(String());
+    } else {
+      ASSERT_EQ(a.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
+    }
+    here.ticks(30);
+    std::vector<Entity*> lying;
+    for (const World::EntityEntry& entry : here.world().entities)
+      if (entry.entity != nullptr && entry.entity->pendingRemoval == 0 &&
+          (dynamic_cast<Collectable*>(entry.entity) != nullptr || dynamic_cast<CombatFX*>(entry.entity) != nullptr))
+        lying.push_back(entry.entity);
+    ASSERT_EQ(lying.size(), way == Way::dieInTheFall ? 2u : 1u);
+    for (Entity* e : lying) {
+      EXPECT_EQ(e->position.y, floor) << e->className;
+    }
+    if (way != Way::dropOnTheLadder) {
+      EXPECT_EQ(a.position.y, floor);
+    }
   }
 }
 
