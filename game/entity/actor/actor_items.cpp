@@ -167,7 +167,8 @@ EntityHandle Actor::putDownHere(EntityHandle item, std::int32_t count) {
 
 void Actor::letFallBeside(EntityHandle thing, const char* name) {
   const Physics* carrier = Physics::carrying(handle);
-  if (carrier == nullptr && !isClimbing()) return;
+  // A stack already falling (the one a drop merged into) keeps its fall.
+  if ((carrier == nullptr && !isClimbing()) || Physics::carrying(thing) != nullptr) return;
   Physics::startFall(thing, carrier != nullptr ? carrier->velocity : Vec3{}, handle, name);
 }
 

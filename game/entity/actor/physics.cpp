@@ -220,7 +220,7 @@ Physics* Physics::carrying(EntityHandle moved) {
 }
 
 void Physics::startFall(EntityHandle moved, const Vec3& velocity, EntityHandle letGoBy, const char* name) {
-  if (!moved.isValid() || carrying(moved) != nullptr) return;
+  if (!moved.isValid()) return;
   Physics* body = create();
   if (body == nullptr) return;
   body->setInternalName(name);

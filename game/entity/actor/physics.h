@@ -64,10 +64,11 @@ class Physics : public Entity {
   static Physics* create();
   // The physics entity that carries the entity now, or null.
   static Physics* carrying(EntityHandle moved);
-  // A fall for the entity at the velocity, unless one carries it already;
-  // the settings an item or an effect let go in mid-air falls by. It
-  // passes through the one that let it go (a body falling beside it that
-  // it would otherwise land on). Nothing when the entity table is full.
+  // A fall for the entity at the velocity, with the settings of a thing
+  // that drops (an item or an effect let go in mid-air, what a trap door
+  // opens under): collision and gravity, no sticking on a hit. It passes
+  // through letGoBy (a body falling beside it that it would otherwise land
+  // on), if any. Nothing when the entity table is full.
   static void startFall(EntityHandle moved, const Vec3& velocity, EntityHandle letGoBy, const char* name);
 
   Physics();

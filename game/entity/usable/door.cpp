@@ -432,13 +432,9 @@ void Door::dropWhatStandsOn() {
       entity->setSequence(back ? "Fallback" : "Fallforward", String());
       entity->knockOut(0, true, false);
     }
-    Entity* body = Physics::classType.create(true);
-    // A full entity table: the actor is knocked out where it stands.
-    if (body == nullptr) continue;
-    body->setInternalName("TrapDoor Physics");
-    body->setPhysicsFlags(true, true, false, true, true, false);
-    body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
-    body->setAttached(h);
+    // Down through the opening; with the entity table full, the actor is
+    // knocked out where it stands.
+    Physics::startFall(h, Vec3{}, EntityHandle(), "TrapDoor Physics");
   }
 }
 
