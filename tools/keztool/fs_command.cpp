@@ -18,7 +18,6 @@
 #include "engine/file/win32/win32_file_device.h"
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/debug_log.h"
-#include "platform/file/native_path.h"
 #include "tools/keztool/game_mount.h"
 #include "tools/keztool/quoted_text.h"
 
@@ -107,14 +106,10 @@ int runCat(const char* path) {
 bool opensBelowRoot(FileDevice* device, const String& path) {
   auto* folder = dynamic_cast<Win32FileDevice*>(device);
   if (folder == nullptr || path.isEmpty() || path[0] == '/') return false;
-  // Opened as the device opens it: the name as given, else in the letter
-  // case found on the disk.
   std::string native;
-  if (!plat::toNativePath(toStd(folder->root()), toStd(path), native)) return false;
+  if (!folder->existingNativePath(path, native)) return false;
   std::error_code error;
-  std::filesystem::path file = std::filesystem::canonical(native, error);
-  std::string found;
-  if (error && plat::findIgnoringCase(native, false, found)) file = std::filesystem::canonical(found, error);
+  const std::filesystem::path file = std::filesystem::canonical(native, error);
   if (error) return false;
   const std::filesystem::path root = std::filesystem::canonical(toStd(folder->root()), error);
   if (error) return false;

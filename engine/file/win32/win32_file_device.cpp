@@ -59,6 +59,14 @@ bool Win32FileDevice::onExisting(const String& path, Op op) const {
   return false;
 }
 
+bool Win32FileDevice::existingNativePath(const String& path, std::string& out) const {
+  return onExisting(path, [&](const std::string& native) {
+    if (!plat::pathExists(native.c_str())) return false;
+    out = native;
+    return true;
+  });
+}
+
 bool Win32FileDevice::pathToCreate(const String& path, std::string& out) const {
   if (!nativePath(path, out)) return false;
   std::string other;

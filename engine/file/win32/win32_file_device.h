@@ -39,6 +39,10 @@ class Win32FileDevice : public FileDevice {
   bool exists(const String& path) override;
 
   const String& root() const { return root_; }
+  // The native path an open for reading takes for the path: the name as
+  // given, else the one found on the disk in another letter case. False
+  // when neither is there.
+  bool existingNativePath(const String& path, std::string& out) const;
 
   // The buffer size of the disk files the device hands out.
   static constexpr std::int32_t bufferSize = 4096;
