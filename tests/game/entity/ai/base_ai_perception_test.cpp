@@ -325,9 +325,13 @@ TEST(BaseAIPerception, TheNearestEnemysGapDelaysTheNextScan) {
   }
 }
 
-// A weapon in the actor's hand that can call shots (its action cost is
-// well within the actor's points).
-Weapon& armToAim(SidesWorld& sw) {
+// A brain with a target in view, targetX along, and a weapon in the
+// actor's hand that can call shots (its action cost is well within the
+// actor's points).
+Weapon& armToAim(SidesWorld& sw, float targetX, std::int32_t intelligence) {
+  SeenActor& target = sw.member(1, {targetX, 0.0f, 10.0f});
+  sw.brain->currentTarget = target.handle;
+  sw.actor->attributes.stats[Stats::intelligence] = intelligence;
   Weapon& weapon = armWith(*sw.actor, 20.0f);
   weapon.modes[0].canCallShot = true;
   weapon.modes[0].actionCost = "Ranged Single";
@@ -359,10 +363,7 @@ TEST(BaseAIPerception, AimedBodyPartAndItsDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SidesWorld sw;
-    SeenActor& target = sw.member(1, {c.targetX, 0.0f, 10.0f});
-    sw.brain->currentTarget = target.handle;
-    sw.actor->attributes.stats[Stats::intelligence] = c.intelligence;
-    Weapon& weapon = armToAim(sw);
+    Weapon& weapon = armToAim(sw, c.targetX, c.intelligence);
     sw.world.random.setSeed(c.seed);
     const String part = sw.brain->aimedBodyPart(c.chance);
     EXPECT_EQ(weapon.targeted, c.draws == 2);
@@ -402,10 +403,7 @@ TEST(BaseAIPerception, AimingNeedsAWeaponThatCallsShotsAndThePointsForIt) {
     SCOPED_TRACE(c.name);
     SidesWorld sw;
     sw.world.turnMode = c.turnMode;
-    SeenActor& target = sw.member(1, {11.5f, 0.0f, 10.0f});
-    sw.brain->currentTarget = target.handle;
-    sw.actor->attributes.stats[Stats::intelligence] = 7;
-    Weapon& weapon = armToAim(sw);
+    Weapon& weapon = armToAim(sw, 11.5f, 7);
     weapon.modes[0].canCallShot = c.canCall;
     sw.actor->actionPoints = c.points;
     sw.world.random.setSeed(failing);
@@ -437,10 +435,7 @@ TEST(BaseAIPerception, NotAimingTakesBackAnEarlierAim) {
     SCOPED_TRACE(c.name);
     SidesWorld sw;
     sw.world.turnMode = c.turnMode;
-    SeenActor& target = sw.member(1, {11.5f, 0.0f, 10.0f});
-    sw.brain->currentTarget = target.handle;
-    sw.actor->attributes.stats[Stats::intelligence] = c.intelligence;
-    Weapon& weapon = armToAim(sw);
+    Weapon& weapon = armToAim(sw, 11.5f, c.intelligence);
     const std::int32_t unaimedCost = weapon.activate(sw.actor->handle);
     ASSERT_TRUE(weapon.setTargeted(true));  // an earlier aimed shot's
     ASSERT_GT(weapon.activate(sw.actor->handle), unaimedCost);
