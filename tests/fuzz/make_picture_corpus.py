@@ -2,10 +2,10 @@
 """Writes the seeds of the picture fuzz targets that the engine's picture
 writers make: the sample cursors keztool writes as ZAR records, converted
 by keztool img convert into the other formats the game reads. They go to
-zar_read (some followed by drawing-option bytes), jpeg_read (three
-qualities), picture_cache_read (one of each format, after its choice byte)
-and palette_read (the cursors' palette blocks, after its mode byte). The
-targets' other seeds are records assembled by hand.
+zar_read (some followed by drawing-option bytes), picture_cache_read (one
+of each format, after its choice byte) and palette_read (the cursors'
+palette blocks, after its mode byte). The targets' other seeds are records
+assembled by hand.
 
 Usage: make_picture_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
 """
@@ -53,11 +53,8 @@ def main():
             with open(out, "rb") as f:
                 return f.read()
 
-        jpegs = {"arrow_quality_5": convert("arrow", "jpg", "-q", "5"),
-                 "wait_quality_50": convert("wait", "jpg", "-q", "50"),
-                 "cross_quality_100": convert("cross", "jpg", "-q", "100")}
         others = {"tga_alpha_arrow": convert("arrow", "tga"), "bmp_wait": convert("wait", "bmp"),
-                  "pcx_cross": convert("cross", "pcx")}
+                  "pcx_cross": convert("cross", "pcx"), "jpeg_wait": convert("wait", "jpg", "-q", "50")}
 
     def write(target, name, data):
         with open(os.path.join(root, target, name), "wb") as f:
@@ -68,15 +65,12 @@ def main():
     write("zar_read", "cursor_wait_options", zars["wait"] + OPTIONS)
     write("zar_read", "cursor_cross_options", zars["cross"] + OPTIONS[::-1])
 
-    for name, data in jpegs.items():
-        write("jpeg_read", "cursor_" + name, data)
-
     # The choice byte: bit 0 keeps alpha, bit 1 blends, bit 2 moves the
     # drawing up.
     write("picture_cache_read", "cursor_tga_alpha_arrow", bytes([0x07]) + others["tga_alpha_arrow"])
     write("picture_cache_read", "cursor_bmp_wait", bytes([0x02]) + others["bmp_wait"])
     write("picture_cache_read", "cursor_pcx_cross", bytes([0x04]) + others["pcx_cross"])
-    write("picture_cache_read", "cursor_jpeg_wait", bytes([0x01]) + jpegs["wait_quality_50"])
+    write("picture_cache_read", "cursor_jpeg_wait", bytes([0x01]) + others["jpeg_wait"])
     write("picture_cache_read", "cursor_zar_caret", bytes([0x06]) + zars["caret"])
 
     # The mode byte: 0 reads and writes back, 1 reads two palettes, 4 begins
