@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -362,6 +363,40 @@ TEST(BaseAIStream, FuzzSeedsAreTheWritersBytes) {
   robot->demeanours.resize(3);
   robot->rankedDemeanours.clear();
   seeds.emplace_back("repair_bot_three_desires", fieldsOf(*robot));
+  // Every field off its default, the other natures and tactics, and a
+  // visible list naming the brain itself and nothing.
+  BaseAI* looter = BaseAI::createInWorld();
+  looter->bindReactionTable();
+  looter->itemType = "Brain";
+  looter->playerIndex = 2;
+  looter->nature = "Looter";
+  looter->tactic = "Advance";
+  looter->useCover = false;
+  looter->useSneak = true;
+  looter->taunts = "Racial";
+  looter->targetRating = 37.5f;
+  looter->thinkRate = 0.25f;
+  looter->pathAttempts = 4;
+  looter->lastThink = 123.5f;
+  looter->attemptSupressed = true;
+  looter->visibleList = {looter->handle, EntityHandle()};
+  seeds.emplace_back("sneaky_looter", fieldsOf(*looter));
+  BaseAI* dummy = BaseAI::createInWorld();
+  dummy->nature = "Dummy";
+  dummy->tactic = "Flank";
+  dummy->bindReactionTable();
+  seeds.emplace_back("flanking_dummy", fieldsOf(*dummy));
+  // Desires the reader refuses: no number, and more than the table has.
+  BaseAI* damaged = BaseAI::createInWorld();
+  damaged->bindReactionTable();
+  damaged->demeanours[3]->desire = std::numeric_limits<float>::quiet_NaN();
+  damaged->demeanours[6]->desire = std::numeric_limits<float>::infinity();
+  seeds.emplace_back("desires_not_numbers", fieldsOf(*damaged));
+  BaseAI* overfull = BaseAI::createInWorld();
+  overfull->bindReactionTable();
+  const Demeanour& last = *overfull->demeanours.back();
+  for (int extra = 0; extra < 2; ++extra) overfull->demeanours.push_back(std::make_unique<Demeanour>(last));
+  seeds.emplace_back("desires_past_table", fieldsOf(*overfull));
   fuzz_corpus::expectStoredSeeds("base_ai_stream", seeds);
   plain->destroy();
   robot->destroy();

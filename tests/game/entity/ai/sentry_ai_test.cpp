@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -618,6 +619,32 @@ TEST(SentryAIStream, FuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("sneak_marker", "M" + entity_test::written([&](BOStream& out) {
                                        writeEntityFields(marker, out, false);
                                      }));
+  // The other modes, a sentry whose actor points back at it, and every
+  // name field and time off its default.
+  BrainActor& guard = BrainActor::make();
+  SentryAI& linked = *SentryAI::create(true);
+  linked.attached = guard.handle;
+  guard.attached = linked.handle;
+  linked.displayName = "Gate Guard";
+  linked.internalName = "gate_sentry";
+  linked.itemType = "Sentry";
+  linked.entPath = "entities/ai/sentry.ent";
+  linked.setNextGameThink(4242);
+  linked.repathTime = 12.5f;
+  linked.scanTime = 0.125f;
+  linked.accuracy = 100;
+  linked.location = "Head";
+  for (std::int32_t mode : {1, 2}) {
+    linked.mode = mode;
+    seeds.emplace_back("linked_mode_" + std::to_string(mode), "S" + sentryFieldsOf(linked));
+  }
+  SentryAI& odd = *SentryAI::create(true);
+  odd.mode = -1;
+  odd.accuracy = -2147483647 - 1;
+  odd.setNextGameThink(-1);
+  odd.location = "Left Leg";
+  odd.userTarget = odd.handle;
+  seeds.emplace_back("odd_values", "S" + sentryFieldsOf(odd));
   fuzz_corpus::expectStoredSeeds("sentry_stream", seeds);
 }
 
