@@ -102,7 +102,7 @@ def write(folder, name, data, sizeless=False):
 
 
 def main():
-    keztool = sys.argv[1]
+    keztool = os.path.abspath(sys.argv[1])
     root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
     with tempfile.TemporaryDirectory() as tree:
         subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
