@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,99 @@ TEST(Recording, TheRecordedPlayerListIsTheLastBeforeTheFiles) {
   EXPECT_TRUE(recording.filesBlock.empty());
   record(started, true);
   EXPECT_EQ(recordedMission(), "missions/started.mis");
+}
+
+// Whatever a client receives, the replay written from its recording reads
+// back as that recording: the same three blocks (an empty one as the id 0)
+// and the same frames, byte for byte. Random streams of host messages as a
+// client meets them (lobby lists, starts, files, frames of any size and
+// ticks, chat, malformed messages) drive the recording.
+TEST(Recording, WhatAClientRecordsReadsBackAsRecordedWhateverItReceived) {
+  std::mt19937 draw(20261217);
+  const auto pick = [&](std::uint32_t below) { return std::uint32_t(draw() % below); };
+  const auto frameMessage = [&](std::int32_t commands) {
+    MessageBytes message(CommandFrame::headerSize + std::size_t(commands) * Command::recordSize);
+    for (std::uint8_t& byte : message) byte = std::uint8_t(draw());
+    storeLE32(message.data(), std::uint32_t(messageFrame));
+    storeLE32(message.data() + 12, std::uint32_t(commands));
+    return message;
+  };
+  const auto playerList = [&] {
+    PlayerListMessage list;
+    list.missionName = pick(2) != 0 ? "missions/a.mis" : "missions/b.mis";
+    list.players.resize(pick(17));
+    for (LobbyPlayer& player : list.players) player.setup.playerNumber = std::int32_t(pick(40));
+    return encodePlayerList(list);
+  };
+  const auto collectedFiles = [&] {
+    std::vector<MessageBytes> blocks;
+    for (std::uint32_t i = pick(4); i > 0; --i) {
+      const MessageBytes own = encodeFiles({std::int32_t(pick(40)), {"entities/characters/a.ent"}});
+      blocks.push_back(fileBlockOf(own.data(), std::int32_t(own.size())));
+    }
+    return encodeCollectedFiles(blocks);
+  };
+  ReportCapture warnings;
+  std::size_t framesRecorded = 0;
+  for (int stream = 0; stream < 60; ++stream) {
+    SCOPED_TRACE(stream);
+    Recording recording;
+    bool started = false;
+    for (int step = 0, steps = int(pick(400)); step < steps; ++step) {
+      MessageBytes message;
+      switch (pick(10)) {
+        case 0:
+          message = playerList();
+          break;
+        case 1:
+          message = encodeStartGame(std::int32_t(pick(32768)));
+          break;
+        case 2:
+          message = collectedFiles();
+          break;
+        case 3: {
+          ChatMessage chat;
+          chat.id = messageChatToAll;
+          chat.text = "hello";
+          message = encodeChat(chat);
+          break;
+        }
+        case 4:
+          message.resize(pick(40));
+          for (std::uint8_t& byte : message) byte = std::uint8_t(draw());
+          break;
+        case 5:
+          message = frameMessage(pick(8) == 0 ? CommandFrame::maxCommands : std::int32_t(pick(30)));
+          break;
+        default:
+          message = frameMessage(std::int32_t(pick(4)));
+          break;
+      }
+      recordMessage(recording, message.data(), std::int32_t(message.size()), started);
+      if (messageIdOf(message.data(), std::int32_t(message.size())) == messageStartGame) started = true;
+      if (pick(50) == 0) started = false;
+    }
+    Recording back;
+    ASSERT_TRUE(readReplayBytes(replayBytes(recording), back));
+    const auto asRead = [](const MessageBytes& block) {
+      return block.size() < 4 ? MessageBytes(4, 0) : block;
+    };
+    EXPECT_EQ(back.playerListBlock, asRead(recording.playerListBlock));
+    EXPECT_EQ(back.startBlock, asRead(recording.startBlock));
+    EXPECT_EQ(back.filesBlock, asRead(recording.filesBlock));
+    ASSERT_EQ(back.frames.size(), recording.frames.size());
+    framesRecorded += back.frames.size();
+    for (std::size_t i = 0; i < back.frames.size(); ++i) {
+      CommandFrame& a = *back.frames[i];
+      CommandFrame& b = *recording.frames[i];
+      ASSERT_EQ(a.messageLength(), b.messageLength()) << i;
+      EXPECT_EQ(MessageBytes(a.data(), a.data() + a.messageLength()),
+                MessageBytes(b.data(), b.data() + b.messageLength()))
+          << i;
+    }
+  }
+  EXPECT_GT(framesRecorded, 200u);
+  EXPECT_EQ(warnings.countContaining("damaged recording"), 0u);
 }
 
 // The client plays a recording back into the World it has.
