@@ -4,10 +4,12 @@
 // ground picked up, put in a hand, taken off and dropped, the supply chest
 // used), under lobby rules of the host's own, the second player chats and
 // then leaves in play. The played-back World holds the same state as the
-// recorded one at the start of several ticks and where both come to rest.
+// recorded one at the start of several ticks and where both come to rest,
+// and saves the same game there.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -16,6 +18,8 @@
 
 #include "common/language.h"
 #include "common/options.h"
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "engine/report/exception.h"
@@ -84,6 +88,20 @@ std::string gameState(World& world) {
   const String bytes = file->string();
   file->release();
   return state + std::string(bytes.text(), bytes.length());
+}
+
+// The whole game as a saved game holds it. The view is saved too, and a
+// viewer looks where it likes: both look at one spot first.
+std::string savedGame(World& world, const char* name) {
+  world.mapManager().projection.setCentre(Vec3{50.0f, 0.0f, 50.0f});
+  const String path = String("user/save/") + name + ".sav";
+  EXPECT_TRUE(world.writeMission(path, nullptr, true, nullptr));
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) return std::string();
+  std::string bytes(static_cast<std::size_t>(std::max(file->size(), 0)), '\0');
+  if (file->read(bytes.data(), static_cast<std::int32_t>(bytes.size())) != file->size()) bytes.clear();
+  file->release();
+  return bytes;
 }
 
 // A client whose World is the process's: it keeps the game's state at the
@@ -238,6 +256,7 @@ bool runFrames(Client& client, RemoteClient* remote, Each&& each, Done&& done, i
 }
 
 struct PlayedGame {
+  std::string savedGame;
   std::map<std::int32_t, std::string> states;
   std::string finalState;
   std::int32_t finalTick = 0;
@@ -309,6 +328,7 @@ PlayedGame playRecordedGame(Recording& recording) {
                 [&] { return host.waitingFrameCount() == 0 && world.tickCount == host.nextFrameTick; });
       game.finalTick = world.tickCount;
       game.finalState = gameState(world);
+      game.savedGame = savedGame(world, "recorded");
       game.states = host.states;
       game.hostNumber = host.localSetup.playerNumber;
       game.chatsHeard = remote.chatsHeard;
@@ -349,6 +369,7 @@ PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::
           viewer, nullptr, [] {}, [&] { return ++more > 20; });
       game.finalTick = world.tickCount;
       game.finalState = gameState(world);
+      game.savedGame = savedGame(world, "replayed");
       game.states = viewer.states;
     } catch (const Exception& error) {
       ADD_FAILURE() << error.message().text();
@@ -395,6 +416,10 @@ TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
     EXPECT_TRUE(replayed.states.at(tick) == game.states.at(tick));
   }
   EXPECT_TRUE(replayed.finalState == game.finalState);
+  // Beyond what lockstep keeps: the whole game, clocks, wind, players,
+  // teams, timers and all, saved byte for byte alike.
+  EXPECT_FALSE(game.savedGame.empty());
+  EXPECT_TRUE(replayed.savedGame == game.savedGame);
   EXPECT_EQ(warnings.countContaining("cut short"), 0u);
 }
 
