@@ -123,6 +123,15 @@ bool MapManager::lightObject(MapObjectCore* object) {
   const bool editor = options.editor.editorActive;
   // Most objects in view are placements: they need no call.
   MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
+  const bool relightFrame = state.tickChanged != 0 || state.relightAll != 0;
+  // An object not drawn this frame is not lit: shown again later, in a
+  // frame that relights nothing, it must not keep the colours of a light
+  // that has changed since (a roof back after nightfall, an entity back in
+  // sight).
+  const auto notDrawn = [&] {
+    if (relightFrame) record.missedRelight = 1;
+    return false;
+  };
   if (entity != nullptr) {
     std::uint8_t& bits = entity->entityFlags;
     if ((bits & MapEntity::revealedBit) != 0 && record.fade >= 1.0f) {
@@ -131,7 +140,7 @@ bool MapManager::lightObject(MapObjectCore* object) {
     } else {
       updateEntityVisibility(entity);
     }
-    if (!editor && (bits & MapEntity::visibleBit) == 0) return false;
+    if (!editor && (bits & MapEntity::visibleBit) == 0) return notDrawn();
     if (worldView != nullptr && worldView->changedLastFrame(entity)) invalidateEntity(entity);
     addToPickList(state.renderer, object, record.screenRect);
   } else if (record.revealed == 0 && (!editor || options.editor.viewGraphic) && mayPick(record.screenRect)) {
@@ -141,18 +150,21 @@ bool MapManager::lightObject(MapObjectCore* object) {
   // What a roof hides shows only while the roof's group is popped.
   if (object->auxValue != 0 && (!editor || options.editor.viewOcclusion) &&
       getGroupValue(object->auxValue) == 1 && getGroupState(object->auxValue, true) == 0)
-    return false;
+    return notDrawn();
 
   const ProfileScope timing(mapProfiles().lighting);
   if (state.animationDue != 0 && (object->flags & MapObjectCore::animatedFlag) != 0) record.changed = 1;
-  const bool relight = state.tickChanged != 0 || state.relightAll != 0;
+  const bool relight = relightFrame || record.missedRelight != 0;
   bool cornersMade = false;
   if ((entity != nullptr && relight) || record.needCorners != 0) {
     computeLightCorners(record);
     record.needCorners = 0;
     cornersMade = true;
   }
-  if (relight || cornersMade) lightCorners(record, *object);
+  if (relight || cornersMade) {
+    lightCorners(record, *object);
+    record.missedRelight = 0;
+  }
   // Without fog in view a record whose tint is none already (all bits
   // zero: the usual case) needs no call; anything else is left to
   // tintObject, which writes only on a change.

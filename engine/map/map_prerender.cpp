@@ -176,7 +176,8 @@ void MapManager::prepareDrawRecords(Status* progress) {
   // hand, as long as the lighting reads nothing a later classification may
   // change: the hidden groups. From the first object whose lighting reads
   // them on, the second pass lights the rest.
-  bool lightNow = progress == nullptr && state.tickChanged == 0 && state.relightAll == 0;
+  const bool relightFrame = state.tickChanged != 0 || state.relightAll != 0;
+  bool lightNow = progress == nullptr && !relightFrame;
   const bool occlusionShown = !options.editor.editorActive || options.editor.viewOcclusion;
   state.recordsLit = 0;
   state.distancePops.clear();
@@ -274,6 +275,7 @@ void MapManager::prepareDrawRecords(Status* progress) {
     const Rect* entityRect = i >= firstEntity ? &state.entityRects[i - firstEntity] : nullptr;
     const std::size_t popsBefore = state.distancePops.size();
     const std::uint8_t culled = classifyObject(object, entityRect) ? 0 : 1;
+    if (culled != 0 && relightFrame) record->missedRelight = 1;
     if (record->culled != culled) {
       if (culled != 0) {
         redrawLastPicture(*record);

@@ -46,6 +46,9 @@ struct alignas(64) ObjectDrawRecord : MapObjectLink {
   std::uint8_t shadowsSampled = 0;
   // The corners lie on the top face of the box.
   std::uint8_t topFace = 0;
+  // Left unlit by a frame that relit everything in view (culled then): its
+  // colours are of an older light, to be made anew when it is next lit.
+  std::uint8_t missedRelight = 0;
   // Placements: y0; entities: the position's height in map units.
   std::int32_t heightCell = 0;
   // A placement's tile (the map's table holds it).

@@ -268,4 +268,37 @@ TEST(MapLighting, ObjectsAreRelitOnlyWhenSomethingChanged) {
       scene.map.dirtyRects.intersects(Rect(r.left + 400, r.top + 300, r.right + 400, r.bottom + 300)));
 }
 
+TEST(MapLighting, AnObjectShownAgainTakesTheLightOfNow) {
+  // Not drawn while everything in view was relit, an object shown again in
+  // a frame that relights nothing (no tick: a paused game) is lit then.
+  constexpr std::uint16_t roofGroup = 1;
+  LitScene scene(ColorVector{0.5f, 0.5f, 0.5f}, ColorVector{0.2f, 0.2f, 0.2f}, Vec3{25.0f, 0.0f, 25.0f});
+  scene.map.groups.resize(2);
+  scene.map.groupValues.assign(2, 1);
+  MapObject& roof = scene.place(scene.addTile(8, 1, 8), 100, 20, 100);
+  roof.groupA = roofGroup;
+  ViewEntity& entity = scene.addEntity(120, 0, 100);
+  scene.frame(1, localPlayer);
+  ASSERT_EQ(cornerBytes(*scene.recordOf(roof), 0), "b2b2b2");
+  ASSERT_EQ(cornerBytes(*scene.recordOf(entity), 0), "b2b2b2");
+
+  // The roof pops and the entity leaves sight (it fades out, then goes).
+  scene.map.setGroupState(roofGroup, 1, true, true);
+  scene.world.sight[&entity] = 0;
+  for (int frame = 0; frame < 100; ++frame) scene.frame(1, localPlayer);
+  ASSERT_NE(scene.recordOf(roof)->culled, 0);
+  ASSERT_NE(scene.recordOf(entity)->culled, 0);
+  // Night falls meanwhile: 0.2 of sun and 0.0, 0.0, 0.1 of ambient.
+  scene.map.setLight0(ColorVector{0.0f, 0.0f, 0.1f});
+  scene.frame(1, localPlayer);
+
+  // The roof is back once its hold is over, the entity back in sight.
+  scene.world.sight[&entity] = 1;
+  for (int frame = 0; frame < 200; ++frame) scene.frame(1, localPlayer);
+  ASSERT_EQ(scene.recordOf(roof)->culled, 0);
+  ASSERT_EQ(scene.recordOf(entity)->culled, 0);
+  EXPECT_EQ(cornerBytes(*scene.recordOf(roof), 0), "33334c");
+  EXPECT_EQ(cornerBytes(*scene.recordOf(entity), 0), "33334c");
+}
+
 }  // namespace
