@@ -191,12 +191,20 @@ void Actor::postLoad() {
   if (map() == nullptr) return;
 
   if (isAlive()) {
+    // "Start Burrowed" puts a creature under ground as it first comes onto
+    // the map, and is spent then even when it cannot dig in, lying asleep
+    // or out cold: left set, it would send the creature under ground at
+    // any later load, a saved game or its entity file carried on to the
+    // next mission, from wherever it stood since. A saved game holds the
+    // action the actor was in, so a flag found there is only what such a
+    // start left behind.
+    const bool digIn = startBurrowed != 0 && !loadingSavedGame;
+    startBurrowed = 0;
     if (isIncapacitated()) {
       setSequence(ActorNames::Fallenforward, String());
-    } else if (startBurrowed == 0) {
+    } else if (!digIn) {
       setSequence(currentAction, String());
     } else {
-      startBurrowed = 0;
       setSequence(ActorNames::Burrowed, String());
     }
     // The read gave the actor its sprite's standing box before it read the

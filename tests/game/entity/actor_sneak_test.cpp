@@ -11,6 +11,7 @@
 
 #include "game/entity/unusable/sneak.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/support/item_fixtures.h"
 
 namespace sneak_test {
 
@@ -409,10 +410,15 @@ TEST(Sneaking, ACorpseReadBackSneakingSneaksNoMore) {
   EXPECT_EQ(marker->destroying, 1);
 }
 
-TEST(Burrowing, InThenOut) {
+// The test sprite with the three burrowing sequences.
+std::vector<SequenceLayout> burrowingSequences() {
   std::vector<SequenceLayout> layouts = standardSequences();
   for (const char* name : {"StandBurrowIn", "StandBurrowed", "StandBurrowOut"}) layouts.push_back({name});
-  ActorWorld w(layouts);
+  return layouts;
+}
+
+TEST(Burrowing, InThenOut) {
+  ActorWorld w(burrowingSequences());
   TestActor& actor = w.actor();
   actor.setBurrowed(true);
   EXPECT_EQ(actor.currentAction, "BurrowIn");
@@ -424,6 +430,54 @@ TEST(Burrowing, InThenOut) {
   actor.setBurrowed(false);
   EXPECT_EQ(actor.currentAction, "BurrowOut");
   EXPECT_FALSE(actor.isHidden());
+}
+
+// "Start Burrowed" digs a creature in as its mission starts. One that
+// starts out cold cannot, and lies where it is; once up and about, neither
+// a saved game nor its entity file carried on to the next mission sends it
+// under ground from where it stands.
+TEST(Burrowing, StartBurrowedDigsInOnlyAsTheMissionStarts) {
+  struct Case {
+    const char* what;
+    bool outCold;
+    bool savedGame;
+    const char* action;
+  };
+  const Case cases[] = {
+      {"awake at the start", false, false, "Burrowed"},
+      {"woken, saved game read back", true, true, "Walk"},
+      {"woken, carried to the next mission", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w(burrowingSequences());
+    TestActor& actor = w.actor();
+    actor.startBurrowed = 1;
+    if (c.outCold) {
+      actor.unconscious = 1;
+      actor.unconsciousTime = 5.0f;
+    }
+    actor.postLoad();
+    if (!c.outCold) {
+      EXPECT_EQ(actor.currentAction, c.action);
+      continue;
+    }
+    ASSERT_EQ(actor.currentAction, "Fallenforward");
+    // Up again, and on its way when the game is saved (or the character
+    // stored) it is read back.
+    actor.unconscious = 0;
+    actor.unconsciousTime = 0.0f;
+    actor.currentAction = c.savedGame ? "Walk" : "";
+    const std::string bytes = item_test::taggedBytes(actor);
+
+    TestActor& copy = w.actor();
+    ASSERT_TRUE(item_test::readTagged(copy, bytes));
+    loadingSavedGame = c.savedGame;
+    copy.postLoad();
+    loadingSavedGame = false;
+    EXPECT_FALSE(copy.isBurrowed());
+    EXPECT_EQ(copy.currentAction, c.action);
+  }
 }
 
 }  // namespace sneak_test
