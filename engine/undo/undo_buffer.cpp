@@ -118,11 +118,16 @@ void UndoBuffer::clear(bool strict) {
   strict_ = strict;
   saved_ = -1;
   savedLost_ = false;
-  for (Entry& entry : records_) retire(std::move(entry.record));
-  records_.clear();
+  // The history is emptied before any record is deleted: a record's
+  // destructor may lead back here (an editor refreshing its Undo item as the
+  // entity a record held goes) and must find the buffer as the clear leaves
+  // it, not positions into records half deleted.
+  std::deque<Entry> gone;
+  gone.swap(records_);
   ++historyChanges_;
   totalSize_ = 0;
   current_ = -1;
+  for (Entry& entry : gone) retire(std::move(entry.record));
   announce();
 }
 

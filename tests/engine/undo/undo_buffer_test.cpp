@@ -628,6 +628,51 @@ TEST_F(UndoBufferTest, RecordThatEditsTheHistoryWhileItIsUndone) {
   }
 }
 
+// A record may own what its edit made (an entity it created, held while the
+// edit is undone): deleting the record deletes that too, and the editor,
+// told of it, refreshes its Undo and Redo items from the buffer.
+class WatchedRecord : public TestRecord {
+ public:
+  WatchedRecord(Journal& journal, std::string text, std::function<void()> onDelete)
+      : TestRecord(journal, std::move(text)), onDelete_(std::move(onDelete)) {}
+  ~WatchedRecord() override { onDelete_(); }
+
+ private:
+  std::function<void()> onDelete_;
+};
+
+// What the editor reads then is the buffer as the clear leaves it, not one
+// still listing the records being deleted.
+TEST_F(UndoBufferTest, ARecordDeletedByAClearFindsTheHistoryEmpty) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<UndoBuffer>&)> end;
+  };
+  const Case cases[] = {
+      {"clear", [](std::unique_ptr<UndoBuffer>& b) { b->clear(false); }},
+      {"strict clear", [](std::unique_ptr<UndoBuffer>& b) { b->clear(); }},
+      {"destruction", [](std::unique_ptr<UndoBuffer>& b) { b.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto buffer = make();
+    const UndoBuffer* history = buffer.get();
+    std::vector<std::string> seen;
+    auto look = [&seen, history] {
+      seen.push_back(std::string(history->undoDescription().text()) + "|" +
+                     history->redoDescription().text() + "|" + std::to_string(history->recordCount()));
+    };
+    buffer->add(rec("Move"));
+    buffer->add(new WatchedRecord(journal, "Paint", look));
+    buffer->add(new WatchedRecord(journal, "Cut", look));
+    buffer->undo();  // Cut waits to be redone
+    c.end(buffer);
+    EXPECT_EQ(seen, std::vector<std::string>({"||0", "||0"}));
+    takeCalls();
+    takeNotices();
+  }
+}
+
 // A record whose step fails with an exception, as an edit that reads a file
 // may.
 class FailingRecord : public TestRecord {
