@@ -30,12 +30,16 @@ class WListBox : public WWindow {
     if (selected == child) selected = nullptr;
     WWindow::removeChild(child);
   }
-  // Deletes every row; nothing is selected.
+  // Deletes every row; nothing is selected. The items are read afresh for
+  // each row: a row's destruction may delete a later one or give it to
+  // another window, which takes it out of the items.
   void clear() {
     selected = nullptr;
-    std::vector<WWindow*> rows;
-    rows.swap(items);
-    for (WWindow* row : rows) delete row;
+    while (!items.empty()) {
+      WWindow* row = items.front();
+      items.erase(items.begin());
+      delete row;
+    }
   }
 
   std::vector<WWindow*> items;

@@ -694,6 +694,38 @@ TEST(Window, ARowThatLeavesTheListBoxIsNoLongerOneOfItsItems) {
   EXPECT_EQ(holder.children(), std::vector<WWindow*>{held});
 }
 
+// A row whose destruction takes a later row with it, as a row that owns its
+// neighbour may: it deletes that row or hands it to another window.
+class RowTakingAnother : public WWindow {
+ public:
+  explicit RowTakingAnother(std::function<void()> onDelete) : WWindow(nullptr, Rect()), onDelete_(std::move(onDelete)) {}
+  ~RowTakingAnother() override { onDelete_(); }
+
+ private:
+  std::function<void()> onDelete_;
+};
+
+TEST(Window, ClearingTheListBoxLeavesARowThatAnEarlierOneTookAway) {
+  for (const bool delivered : {false, true}) {
+    SCOPED_TRACE(delivered ? "given to another window" : "deleted");
+    WWindow elsewhere;
+    WListBox list(nullptr, Rect(0, 0, 100, 100));
+    auto* later = new WWindow(nullptr, Rect());
+    list.addItem(new RowTakingAnother([&elsewhere, later, delivered] {
+      if (delivered) {
+        elsewhere.addChild(later);
+      } else {
+        delete later;
+      }
+    }));
+    list.addItem(later);
+    list.clear();
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_TRUE(list.children().empty());
+    EXPECT_EQ(elsewhere.children(), delivered ? std::vector<WWindow*>{later} : std::vector<WWindow*>{});
+  }
+}
+
 TEST(Window, AnExceptionIsShownWithItsText) {
   ReportCapture warnings;
   showException(nullptr, XNetwork("net_lostSession"));
