@@ -7,9 +7,9 @@ writes. The target's other seeds are files and records assembled by hand.
 Usage: make_entity_file_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+from keztool_sample import sample_data
 
 SEEDS = {
     "ammo": "entities/ammo/sample_9mm_ball.ent",
@@ -20,15 +20,12 @@ SEEDS = {
 
 
 def main():
-    keztool = os.path.abspath(sys.argv[1])
     root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
     folder = os.path.join(root, "entity_file_read")
-    with tempfile.TemporaryDirectory() as tree:
-        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+    with sample_data(sys.argv[1]) as (_, cat):
         for name, path in SEEDS.items():
-            data = subprocess.run([keztool, "fs", "cat", path], cwd=tree, check=True, stdout=subprocess.PIPE).stdout
             with open(os.path.join(folder, name), "wb") as out:
-                out.write(data)
+                out.write(cat(path))
 
 
 if __name__ == "__main__":

@@ -11,10 +11,10 @@ Usage: make_mission_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpu
 """
 import os
 import struct
-import subprocess
 import sys
-import tempfile
 import zlib
+
+from keztool_sample import sample_data
 
 
 def header(tag, version):
@@ -214,10 +214,8 @@ def write(folder, name, data):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    keztool = sys.argv[1]
     corpus = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "corpus")
-    with tempfile.TemporaryDirectory() as tree:
-        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+    with sample_data(sys.argv[1]) as (tree, _):
         with open(os.path.join(tree, "core", "missions", "sample.mission"), "rb") as f:
             sample = f.read()
         with open(os.path.join(tree, "core", "maps", "sample.map"), "rb") as f:

@@ -13,7 +13,8 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
+
+from keztool_sample import sample_data
 
 CURSORS = ("arrow", "caret", "wait", "cross")
 
@@ -37,12 +38,10 @@ def palette_block(zar):
 def main():
     keztool = os.path.abspath(sys.argv[1])
     root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
-    with tempfile.TemporaryDirectory() as tree:
-        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+    with sample_data(keztool) as (tree, cat):
         zars = {}
         for name in CURSORS:
-            zars[name] = subprocess.run([keztool, "fs", "cat", "gui/misc/cursor_%s.zar" % name], cwd=tree,
-                                        check=True, stdout=subprocess.PIPE).stdout
+            zars[name] = cat("gui/misc/cursor_%s.zar" % name)
             with open(os.path.join(tree, name + ".zar"), "wb") as f:
                 f.write(zars[name])
 

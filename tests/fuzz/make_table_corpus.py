@@ -9,9 +9,9 @@ Usage: make_table_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+from keztool_sample import sample_data
 
 
 def edited(text, old, new):
@@ -63,14 +63,11 @@ def combat_seeds(combat, reason):
 
 
 def main():
-    keztool = os.path.abspath(sys.argv[1])
     root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
-    with tempfile.TemporaryDirectory() as tree:
-        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+    with sample_data(sys.argv[1]) as (_, cat_bytes):
 
         def cat(path):
-            return subprocess.run([keztool, "fs", "cat", path], cwd=tree, check=True,
-                                  stdout=subprocess.PIPE).stdout.decode("latin-1")
+            return cat_bytes(path).decode("latin-1")
         ai, races = cat("tables/aitable.txt"), cat("tables/races.txt")
         combat, reason = cat("locale/game/combat.txt"), cat("locale/game/reason.txt")
 

@@ -10,9 +10,11 @@ Usage: make_map_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
 """
 import os
 import struct
-import subprocess
 import sys
-import tempfile
+
+# The seed scripts' shared reader of keztool's sample data.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz"))
+from keztool_sample import sample_data  # noqa: E402
 
 
 def header(tag, version):
@@ -102,12 +104,8 @@ def write(folder, name, data, sizeless=False):
 
 
 def main():
-    keztool = os.path.abspath(sys.argv[1])
     root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
-    with tempfile.TemporaryDirectory() as tree:
-        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
-        def cat(path):
-            return subprocess.run([keztool, "fs", "cat", path], cwd=tree, check=True, stdout=subprocess.PIPE).stdout
+    with sample_data(sys.argv[1]) as (_, cat):
         floor = cat("tiles/floor_stone.til")
         water = cat("tiles/water.til")
         beacon = cat("sprites/beacon.spr")
