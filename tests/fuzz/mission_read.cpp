@@ -128,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto again = std::make_unique<World>();
         theWorld = again.get();
         again->worldHandler = &handler;
+        // Read as it was written: a stack list stored in a holder is read
+        // only by a game played alone.
+        again->singlePlayer = world->singlePlayer;
         try {
           again->loadMission("again.mission", true, nullptr, false, nullptr);
         } catch (const XMissionRead&) {
