@@ -72,6 +72,14 @@ struct Armed {
     sw.actor->attributes.skills[Skills::smallGuns] = 150;
     sw.actor->attributes.stats[Stats::perception] = 10;
   }
+  // A weapon of the first range in the hand and one of the second in the
+  // pack; the one in the pack.
+  Weapon& holdingAndCarrying(float held, float carried) {
+    sw.actor->activeItem = rangedWeapon(held).handle;
+    Weapon& inPack = rangedWeapon(carried);
+    sw.actor->items = {inPack.handle};
+    return inPack;
+  }
   // A weapon of the range laid on the map where the actor can take it.
   Weapon& lyingWithinReach(float range) {
     Weapon& lying = rangedWeapon(range);
@@ -169,10 +177,7 @@ TEST(BaseAIWeapon, AWeaponLyingOutOfReachLeavesTheChoiceToTheCarriedOnes) {
   // too far, on a ledge, behind a fence): its pick-up would do nothing at
   // every check, and the longer weapon in the pack never reach the hand.
   Armed a;
-  Weapon& active = rangedWeapon(20.0f);
-  Weapon& carried = rangedWeapon(30.0f);
-  a.sw.actor->activeItem = active.handle;
-  a.sw.actor->items = {carried.handle};
+  Weapon& carried = a.holdingAndCarrying(20.0f, 30.0f);
   a.sw.actor->withinPickUpReach = false;
   Weapon& near = a.lyingWithinReach(40.0f);
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
@@ -187,10 +192,7 @@ TEST(BaseAIWeapon, AWeaponLyingWithASpottedTrapIsNotPickedUp) {
   // The first pick-up spotted the trap and left the weapon lying; a second
   // would set the trap off where the actor stands, at the next check.
   Armed a;
-  Weapon& active = rangedWeapon(20.0f);
-  Weapon& carried = rangedWeapon(30.0f);
-  a.sw.actor->activeItem = active.handle;
-  a.sw.actor->items = {carried.handle};
+  Weapon& carried = a.holdingAndCarrying(20.0f, 30.0f);
   Weapon& near = a.lyingWithinReach(40.0f);
   a.sw.actor->spottedTrap = near.handle;
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
@@ -229,10 +231,7 @@ TEST(BaseAIWeapon, ALongerBestWeaponIsEquippedDirectlyWhenTheEquipFails) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "equip fails" : "equip works");
     Armed a;
-    Weapon& active = rangedWeapon(20.0f);
-    Weapon& longer = rangedWeapon(30.0f);
-    a.sw.actor->activeItem = active.handle;
-    a.sw.actor->items = {longer.handle};
+    Weapon& longer = a.holdingAndCarrying(20.0f, 30.0f);
     a.sw.actor->secondHand = true;
     a.sw.actor->equipFails = fails;
     EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), longer.handle);
