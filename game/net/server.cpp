@@ -441,6 +441,8 @@ void Server::resetLobby() {
   publishSettings();
   fileBlocks.clear();
   frame.clear();
+  heldSenders_.clear();
+  heldBySender_.clear();
   // Connected humans stay, also one who joined and whose first record is
   // still on its way: dropped, that record would find no one to update,
   // and the player would wait in a lobby that never lists it. (Its record

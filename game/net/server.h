@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,12 @@ class Server : public NetworkServer, public FrameHost {
   // stay within what the transport carries for a full session. A squad's
   // file names take a few hundred; this holds sixty of the longest paths.
   static constexpr std::size_t maxFileBlockBytes = 16 * 1024;
+  // The most commands one player has waiting for the frames to come: two
+  // frames' worth, far more than anyone orders between two frames (what a
+  // frame cannot take goes with the next). A player who sends more has the
+  // rest refused, so that a flood from one player neither crowds out the
+  // orders of the others nor holds them back more than two frames.
+  static constexpr std::int32_t maxHeldPerPlayer = 2 * CommandFrame::maxCommands;
 
   // The defaults, the (zero) session settings published.
   Server();
@@ -197,8 +204,14 @@ class Server : public NetworkServer, public FrameHost {
   void publishSettings();
   // The RemovePlayer command of a player who left during play.
   void queueRemoval(std::int32_t playerNumber);
+  // Sends the frame, and forgets whose commands went with it.
+  void sendHeldFrame(std::int32_t frameTick, std::int32_t next);
 
   std::map<std::uint32_t, Network::PlayerRecord*> connections_;
+  // Who sent each command waiting in the frame, in the frame's order (0
+  // for the host's own removals), and how many each sender has waiting.
+  std::deque<std::uint32_t> heldSenders_;
+  std::map<std::uint32_t, std::int32_t> heldBySender_;
   // The collected files of this launch have gone out.
   bool filesSent_ = false;
   // Players who took part and left after the files went out, before play

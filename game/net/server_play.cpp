@@ -23,10 +23,10 @@ constexpr float maxClockSeconds = static_cast<float>(std::numeric_limits<std::in
 // room to spare for any tick length.
 constexpr float maxClockLead = 1.0f;
 
-// The most commands the host holds for the frames to come: a frame takes a
-// thousand every four ticks, and no player orders that many in that time.
-// Without a bound a peer that floods the host would fill its memory and
-// hold every other player's orders back for good.
+// The most commands the host holds for the frames to come, whoever sent
+// them: a frame takes a thousand every four ticks, and no player orders
+// that many in that time. Without a bound peers that flood the host would
+// fill its memory.
 constexpr std::int32_t maxHeldCommands = 16 * CommandFrame::maxCommands;
 
 // The World's tick length: the host's ticks are the World's.
@@ -65,6 +65,8 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
   // The relay is the host's hottest loop: the records are checked where
   // they lie and copied as they are.
   std::int32_t refused = 0;
+  std::int32_t held = 0;
+  if (const auto found = heldBySender_.find(sender); found != heldBySender_.end()) held = found->second;
   for (std::uint16_t i = 0; i < n; ++i) {
     const std::uint8_t* record = records + std::size_t(i) * Command::recordSize;
     // Only the host removes players.
@@ -72,15 +74,29 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
     const std::uint16_t issuer = loadLE16(record + 1);
     const Entity* entity = issuer < world.entities.size() ? world.entities[issuer].entity : nullptr;
     if (!ownedBy(entity, sender)) continue;
-    if (frame.commandCount() >= maxHeldCommands) {
+    if (held >= maxHeldPerPlayer || frame.commandCount() >= maxHeldCommands) {
       ++refused;
       continue;
     }
     frame.appendRecord(record);
+    heldSenders_.push_back(sender);
+    ++held;
   }
+  if (held > 0) heldBySender_[sender] = held;
   if (refused > 0) {
-    reportWarning("server", __LINE__, "Player %u: %d commands refused, %d already wait for the frames", sender,
-                  static_cast<int>(refused), static_cast<int>(maxHeldCommands));
+    reportWarning("server", __LINE__,
+                  "Player %u: %d commands refused, %d of the player's already wait for the frames", sender,
+                  static_cast<int>(refused), static_cast<int>(held));
+  }
+}
+
+void Server::sendHeldFrame(std::int32_t frameTick, std::int32_t next) {
+  const std::int32_t before = frame.commandCount();
+  frame.sendFrame(*this, frameTick, next);
+  for (std::int32_t sent = before - frame.commandCount(); sent > 0 && !heldSenders_.empty(); --sent) {
+    const auto found = heldBySender_.find(heldSenders_.front());
+    heldSenders_.pop_front();
+    if (found != heldBySender_.end() && --found->second <= 0) heldBySender_.erase(found);
   }
 }
 
@@ -96,6 +112,7 @@ void Server::queueRemoval(std::int32_t playerNumber) {
   const auto index = static_cast<std::uint32_t>(player - theWorld->players.data());
   removal.setValue(index);
   frame.append(removal);
+  heldSenders_.push_back(0);
 }
 
 void Server::advanceTicks(float elapsed) {
@@ -111,7 +128,7 @@ void Server::advanceTicks(float elapsed) {
     tickLength = worldTick;
     if (tickCount == nextFrameTick) {
       nextFrameTick += frameInterval;
-      frame.sendFrame(*this, tickCount, nextFrameTick);
+      sendHeldFrame(tickCount, nextFrameTick);
     }
     if (oneTickACall) break;
   }

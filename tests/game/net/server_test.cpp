@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -698,27 +699,81 @@ TEST_F(ServerPlay, AFrameCarriesAtMostAThousandCommandsTheRestFollowInOrder) {
 }
 
 // A peer that floods the host with commands cannot make it hold more than
-// sixteen frames of them: the rest are refused with a warning, and the
-// frames that go out still carry what was held, in order.
-TEST_F(ServerPlay, TheHostHoldsAtMostSixteenFramesOfCommands) {
+// two frames of them: the rest are refused with a warning, and the frames
+// that go out still carry what was held, in order.
+TEST_F(ServerPlay, TheHostHoldsAtMostTwoFramesOfCommandsOfOnePlayer) {
   std::vector<Command> many;
   for (int i = 0; i < 0xFFFF; ++i)
     many.push_back(commandOf(members[0], CommandType::Move, static_cast<std::uint32_t>(i)));
   for (int message = 0; message < 4; ++message) a->send(encodeCommands(many.data(), 0xFFFF));
   host.pump();
-  const std::int32_t held = 16 * CommandFrame::maxCommands;
+  const std::int32_t held = 2 * CommandFrame::maxCommands;
   EXPECT_EQ(server.frame.commandCount(), held);
   EXPECT_GE(warnings.countContaining("commands refused"), 1u);
   EXPECT_EQ(server.frame.command(held - 1).value(), static_cast<std::uint32_t>(held - 1));
 
-  // Once a frame has gone, room opens again.
+  // Once a frame has gone, room opens again, the orders held in the order
+  // they came.
   server.advanceTicks(0.07f);
   host.pump();
   const Command fromB = commandOf(members[1], CommandType::Stand);
   b->send(encodeCommands(&fromB, 1));
+  a->send(encodeCommands(many.data(), 0xFFFF));
   host.pump();
-  EXPECT_EQ(server.frame.commandCount(), held - CommandFrame::maxCommands + 1);
-  EXPECT_EQ(server.frame.command(server.frame.commandCount() - 1), fromB);
+  ASSERT_EQ(server.frame.commandCount(), held + 1);
+  EXPECT_EQ(server.frame.command(0).value(), static_cast<std::uint32_t>(CommandFrame::maxCommands));
+  EXPECT_EQ(server.frame.command(CommandFrame::maxCommands), fromB);
+  EXPECT_EQ(server.frame.command(held).value(), static_cast<std::uint32_t>(CommandFrame::maxCommands - 1));
+}
+
+// A player who floods the host with orders, more every time it reads,
+// neither crowds out another player's orders nor holds them back for long:
+// each goes out at most three frames after it came, with the host hearing
+// the flood before it and after it.
+TEST_F(ServerPlay, APlayerWhoFloodsTheHostHoldsNoOtherPlayersOrdersBack) {
+  // A network game's host: a tick a call.
+  scope.world.multiplayer = 1;
+  const std::vector<Command> flood(4 * CommandFrame::maxCommands,
+                                   commandOf(members[0], CommandType::Rotate, 1));
+  const auto sendFlood = [&] {
+    a->send(encodeCommands(flood.data(), static_cast<std::uint16_t>(flood.size())));
+  };
+  constexpr std::int32_t ordered = 24;
+  constexpr std::int32_t after = 4;
+  std::map<std::uint32_t, std::int32_t> relayedAt;
+  for (std::int32_t frameNumber = 0; frameNumber < ordered + after; ++frameNumber) {
+    for (int tick = 0; tick < Server::defaultFrameInterval; ++tick) {
+      sendFlood();
+      host.pump();
+      // b orders once a frame, the flood heard before and after it.
+      if (tick == 1 && frameNumber < ordered) {
+        const Command order =
+            commandOf(members[1], CommandType::SetSentryAccuracy, static_cast<std::uint32_t>(frameNumber));
+        b->send(encodeCommands(&order, 1));
+        sendFlood();
+        host.pump();
+      }
+      server.advanceTicks(0.1f);
+    }
+  }
+  host.pump();
+  const std::vector<CommandFrame> frames = framesReceived(*b);
+  ASSERT_EQ(frames.size(), static_cast<std::size_t>(ordered + after));
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    EXPECT_LE(frames[f].commandCount(), CommandFrame::maxCommands);
+    for (std::int32_t i = 0; i < frames[f].commandCount(); ++i) {
+      const Command command = frames[f].command(i);
+      if (command.issuer == members[1]->entryIndex) relayedAt[command.value()] = static_cast<std::int32_t>(f);
+    }
+  }
+  // Given after frame n went, an order goes with frame n + 1 at the
+  // earliest.
+  ASSERT_EQ(relayedAt.size(), static_cast<std::size_t>(ordered));
+  for (std::int32_t order = 0; order < ordered; ++order) {
+    SCOPED_TRACE(order);
+    ASSERT_EQ(relayedAt.count(static_cast<std::uint32_t>(order)), 1u);
+    EXPECT_LE(relayedAt[static_cast<std::uint32_t>(order)] - order, 3);
+  }
 }
 
 // A mission keeps the player number of whoever played a side when it was
