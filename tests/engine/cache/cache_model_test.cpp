@@ -17,6 +17,7 @@
 
 #include "engine/cache/mru_cache.h"
 #include "engine/cache/proxy_cache.h"
+#include "tests/engine/cache/sized_object.h"
 
 // Named apart from the other tests built into the same unit.
 namespace cache_model {
@@ -28,17 +29,8 @@ std::uint32_t below(Random& random, std::uint32_t n) {
   return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
 }
 
-int alive = 0;
-
-class Item : public Object {
- public:
-  explicit Item(std::uint32_t bytes) : bytes(bytes) { ++alive; }
-  ~Item() override { --alive; }
-  std::uint32_t memoryUsage() const override { return bytes; }
-  bool isPinned() const override { return pinned; }
-  std::uint32_t bytes;
-  bool pinned = false;
-};
+using cache_test::alive;
+using Item = cache_test::SizedObject;
 
 // Sizes around a budget: none, one, shares of it, exactly it, past it.
 std::uint32_t sizeAround(Random& random, std::uint32_t budget) {

@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/cache/sized_object.h"
+
 namespace {
 
-int alive = 0;
-
-class Resource : public Object {
- public:
-  explicit Resource(std::uint32_t bytes) : bytes_(bytes) { ++alive; }
-  ~Resource() override { --alive; }
-  std::uint32_t memoryUsage() const override { return bytes_; }
-
- private:
-  std::uint32_t bytes_;
-};
+using cache_test::alive;
+using Resource = cache_test::SizedObject;
 
 class CountingProxy : public Proxy {
  public:
