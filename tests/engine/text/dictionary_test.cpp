@@ -17,17 +17,10 @@ using text_test::fileOf;
 using text_test::stdOf;
 using text_test::stringOf;
 using text_test::WarningCapture;
+using text_test::written;
 
 using text_test::Pairs;
 using text_test::pairsOf;
-
-std::string written(const Dictionary& d) {
-  auto* file = new StringFile;
-  EXPECT_TRUE(d.write(*file));
-  std::string text = stdOf(file->string());
-  file->release();
-  return text;
-}
 
 // ---- the grammar -------------------------------------------------------
 

@@ -2,6 +2,8 @@
 // Helpers shared by the text and dictionary tests: reading a stream's file,
 // collecting warnings, and the set of files kept in memory.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,6 +32,15 @@ inline Pairs pairsOf(const Dictionary& d) {
   Pairs out;
   for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
   return out;
+}
+
+// The text the dictionary's writer makes of it.
+inline std::string written(const Dictionary& d) {
+  auto* file = new StringFile;
+  EXPECT_TRUE(d.write(*file));
+  std::string text = stdOf(file->string());
+  file->release();
+  return text;
 }
 
 // A new StringFile over the bytes (one reference for the caller).

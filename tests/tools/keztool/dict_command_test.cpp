@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/file/string_file.h"
+#include "engine/text/dictionary.h"
 #include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
@@ -145,6 +148,36 @@ TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("{cursor_attack} = {Cursor(", 0), 0u) << run.out;
+}
+
+// Every dictionary file of the sample data, its archive's cursor table
+// with them, reads to its end without a warning, and what the dump writes
+// back reads to the same entries: written again, it comes out byte-equal.
+TEST_F(KeztoolDict, EverySampleDictionaryDumpsAndReadsBackTheSame) {
+  const std::string make = quoted(tool_.string()) + " sample-data " + quoted(root_.string()) + " > /dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::vector<std::string> files = {"gui/cursors.cfg"};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_ / "core")) {
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".txt" || extension == ".cfg"))
+      files.push_back(entry.path().lexically_relative(root_ / "core").generic_string());
+  }
+  ASSERT_GE(files.size(), 20u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const DictRun first = dict({"dump", file});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_NE(first.out, "");
+    Dictionary back;
+    EXPECT_TRUE(back.parse(String::fromBytes(first.out.data(), static_cast<std::uint32_t>(first.out.size())),
+                           String(file.c_str())));
+    EXPECT_FALSE(back.stoppedShort());
+    auto* again = new StringFile;
+    EXPECT_TRUE(back.write(*again));
+    EXPECT_EQ(std::string(again->string().text(), again->string().length()), first.out);
+    again->release();
+  }
 }
 
 TEST_F(KeztoolDict, HostileBytesNeverCrashIt) {
