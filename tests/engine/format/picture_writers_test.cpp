@@ -9,10 +9,13 @@
 #include "engine/format/pcx_format.h"
 #include "engine/format/targa_format.h"
 #include "engine/format/zar_format.h"
+#include "engine/image/image24.h"
+#include "engine/image/image32.h"
 #include "engine/image/image8_pal.h"
 #include "engine/image/palette.h"
 #include "tests/engine/format/format_test_util.h"
 #include "tests/engine/image/image_test_classes.h"
+#include "tests/engine/image/image_test_util.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -90,6 +93,76 @@ TEST(PictureWriters, WriteTheLargestSidesTheirFieldsHold) {
     EXPECT_EQ(file[14] | file[15] << 8, size.y);
     EXPECT_EQ(file.size(), 18u + 3u * 65535u);
     image->release();
+  }
+}
+
+// A palettised picture with a full palette, whose rows begin with a run of
+// 66 equal indexes (longer than a PCX or ZAR run holds, of a value PCX
+// must escape) where they are that wide, then vary.
+Image8Pal* palettisedPicture(Point size) {
+  auto* palette = new Palette;
+  palette->resize(256);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    const Color32 c = image_test::patternColour(static_cast<std::int32_t>(i), 0);
+    palette->setEntry(i, Color32::rgb(c.r, c.g, c.b));
+  }
+  Image8Pal* image = Image8Pal::create(size, palette);
+  palette->release();
+  ImageLock hold(image);
+  for (std::int32_t y = 0; y < size.y; ++y)
+    for (std::int32_t x = 0; x < size.x; ++x)
+      image->pixels()[std::int64_t{y} * image->pitch() + x] =
+          static_cast<std::uint8_t>(x < 66 && size.x >= 66 ? 200 + y : x * 37 + y * 11);
+  return image;
+}
+
+// What each writer's file reads back as, pixel for pixel, at the sizes
+// where rows are padded or runs end: one pixel, one row, one column,
+// widths that are not a multiple of 4, rows longer than one run. Files
+// without alpha read back opaque.
+TEST(PictureWriters, FilesReadBackPixelForPixelAtOddSizes) {
+  BmpFormat bmp;
+  PcxFormat pcx;
+  TargaFormat tga;
+  ZARFormat zar;
+  struct Route {
+    const NamedWriter& writer;
+    ImageFormatDevice& reader;
+    bool keepsAlpha;
+    bool palettisedOnly;
+  };
+  const NamedWriter tga24{"tga 24",
+                          [](Image& image, BOStream& out) { return TargaFormat::write(image, out, false); }};
+  const Route routes[] = {{writers[0], bmp, false, false},
+                          {writers[1], pcx, false, true},
+                          {tga24, tga, false, false},
+                          {writers[2], tga, true, false},
+                          {writers[3], zar, false, true}};
+  const Point sizes[] = {Point(1, 1), Point(1, 7),  Point(7, 1),  Point(3, 3),  Point(5, 2),
+                         Point(6, 5), Point(13, 3), Point(66, 2), Point(130, 3)};
+  for (Point size : sizes) {
+    Image* pictures[] = {palettisedPicture(size), Image24::create(size), Image32::create(size)};
+    image_test::fillPattern(pictures[1], 1);
+    image_test::fillPattern(pictures[2], 2);
+    for (Image* picture : pictures) {
+      const bool palettised = picture == pictures[0];
+      for (const Route& route : routes) {
+        if (route.palettisedOnly && !palettised) continue;
+        SCOPED_TRACE(testing::Message() << route.writer.name << " " << size.x << " x " << size.y << " from "
+                                        << static_cast<int>(picture->pixelFormat().bitsPerPixel) << " bits");
+        ReportCapture capture;
+        Bytes file = writeBytes([&](BOStream& out) { return route.writer.write(*picture, out); });
+        Held back(readBytes(route.reader, file));
+        ASSERT_NE(back.image, nullptr);
+        EXPECT_TRUE(capture.empty()) << capture.last();
+        ASSERT_EQ(back.image->size(), size);
+        std::vector<Color32> expected = pixelsOf(picture);
+        if (!route.keepsAlpha)
+          for (Color32& c : expected) c.a = 255;
+        EXPECT_EQ(pixelsOf(back.image), expected);
+      }
+    }
+    for (Image* picture : pictures) picture->release();
   }
 }
 
