@@ -2,15 +2,21 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <initializer_list>
 
 namespace plat {
 
 namespace {
 
-volatile sig_atomic_t requested = 0;
+// A process-directed signal runs its handler on any thread that does not
+// block it (a movie's decoder threads block none), not only on the main
+// thread that takes the request: the flag is a lock-free atomic, which a
+// handler may set.
+std::atomic<int> requested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
 
-void onCloseSignal(int) { requested = 1; }
+void onCloseSignal(int) { requested.store(1); }
 
 }  // namespace
 
@@ -27,12 +33,8 @@ void installCloseRequestSignals() {
   }
 }
 
-bool takeCloseRequest() {
-  if (requested == 0) return false;
-  requested = 0;
-  return true;
-}
+bool takeCloseRequest() { return requested.exchange(0) != 0; }
 
-void requestClose() { requested = 1; }
+void requestClose() { requested.store(1); }
 
 }  // namespace plat
