@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 #include "tests/tools/keztool/sample_run.h"
@@ -165,6 +167,53 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
     EXPECT_EQ(battle.sounds.count(name), 1u) << name;
   EXPECT_EQ(warnings.countContaining("is not playing"), 0u);
   EXPECT_EQ(warnings.countContaining("has no sound type"), 0u);
+}
+
+// A modder's damage to the game tables (a value line of the sample race or
+// AI table written anew) is met where the fight uses it: the actors' unarmed
+// attacks are built from the race table at every level gained, and the
+// Raiders' brains bind the AI table as the mission loads. Each damage is
+// told, and the fight still plays out to the Raiders' deaths.
+TEST(SampleAttackRun, TheFightPlaysOutOverAModdersDamagedTables) {
+  const struct {
+    const char* file;
+    const char* key;
+    const char* line;
+    const char* told;
+  } cases[] = {
+      // A row of the race naming an entity past the list, then another
+      // race's rows naming a race past the table.
+      {"tables/races.txt", "punch_table", "punch_table = { { 0 7 1 0 0 0 } { 99 0 1 0 0 0 } { 2 0 1 0 0 0 } }",
+       "Incorrect punch entity returned for"},
+      // An unarmed attack named by a path that leaves the data folders.
+      {"tables/races.txt", "kick_entities", "kick_entities = { ../../../../../outside }",
+       "Entity file path outside the data folders refused"},
+      // A demeanour left out of the list: the Raiders' brains bind nothing.
+      {"tables/aitable.txt", "demeanours",
+       "demeanours = { Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap MiscDisarmTrap "
+       "MiscTriggerAlarm }",
+       "Only 9 of 10 listed in AI Table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    SampleTree tree;
+    if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    const fs::path path = tree.folder / "core" / c.file;
+    std::string table = process_support::readAll(path);
+    const std::size_t at = table.find(std::string("\n") + c.key + " = ");
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at + 1, table.find('\r', at + 1) - (at + 1), c.line);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
+    ReportCapture warnings;
+    FixedWallClock clock(4242u);
+    const Battle battle = fightInSampleMission(91);
+    EXPECT_GE(warnings.countContaining(c.told), 1u);
+    EXPECT_TRUE(battle.ended);
+    EXPECT_EQ(battle.raiders, 2);
+    EXPECT_EQ(battle.raidersDead, 2);
+    EXPECT_TRUE(battle.wardenAlive);
+    EXPECT_EQ(warnings.countContaining("Leak"), 0u);
+  }
 }
 
 }  // namespace
