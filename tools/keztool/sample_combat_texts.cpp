@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "game/entity/actor/actor_names.h"
+
 namespace {
 
 // A key with a space in it is written braced.
@@ -23,9 +25,6 @@ const char* const humanoidLocations[8] = {"in the torso",     "in the head",    
 const char* const otherLocations[8] = {"in the body",       "in the head",      "in the eyes",
                                        "in the right limb", "in the left limb", "underneath",
                                        "in a hind limb",    "in a fore limb"};
-
-// The actions a victim may die in.
-const char* const deathActions[] = {"Stand", "Walk", "Run", "Crouch", "Prone", "Attack"};
 
 void addVariants(std::vector<std::string>& lines, const std::string& key,
                  const std::vector<std::string>& texts) {
@@ -121,8 +120,12 @@ std::vector<std::string> sampleCombatTexts() {
           entry("Extra" + type + twoDigits(n), std::string("<person> is crippled ") + names[n - 1] + "."));
     lines.push_back(entry("Extra" + type + "09", "<person> suffers <amount_string> more."));
     lines.push_back(entry("Extra" + type + "10", "<person> suffers <amount_string> more."));
-    for (const char* action : deathActions)
-      lines.push_back(entry("Extra" + type + "Death" + action, "<person> falls and does not get up."));
+    // A dead victim's current action is the way it died: none for an
+    // ordinary death (or one its sprite set cannot show), else the variant
+    // of "Death" the killing blow picked.
+    using namespace ActorNames;
+    for (const String& action : {String(), Explode, Electrify, Fire, Melt, Cutinhalf, Riddled, Bighole})
+      lines.push_back(entry("Extra" + type + "Death" + action.text(), "<person> falls and does not get up."));
   }
 
   lines.push_back("// Gender words.");

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "common/language.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
@@ -144,6 +145,8 @@ Battle fightInSampleMission(std::uint32_t seed) {
 TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  // The combat messages read the sample's language tables.
+  ASSERT_TRUE(language.load("locale", false));
   ReportCapture warnings;
   DummySoundScope sound;
   ASSERT_TRUE(sound.started);
@@ -160,6 +163,9 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   EXPECT_TRUE(battle.sawFlight);
   EXPECT_TRUE(battle.sawArrival);
   EXPECT_EQ(warnings.countContaining("Leak"), 0u);
+  // Every line of the fight's combat messages is in the sample's combat
+  // table, the Raiders' deaths included.
+  EXPECT_EQ(warnings.countContaining("Could not find combat string"), 0u);
   // The pistol's shots, the Raiders' cries when hit and their falls played
   // from the sample's generated files (a channel keeps a sound only when
   // its file was read); every attack's sound plays.

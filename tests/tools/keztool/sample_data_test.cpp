@@ -613,7 +613,10 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
       String::format(key, "Extra%s%02d", type.text(), n);
       keys.push_back(key);
     }
-    keys.push_back(String("Extra") + type + "DeathStand");
+    // A dead victim's current action: none (an ordinary death, or one its
+    // sprite set cannot show) or the variant of its death.
+    for (const char* death : {"", "Explode", "Electrify", "Fire", "Melt", "Cutinhalf", "Riddled", "Bighole"})
+      keys.push_back(String("Extra") + type + "Death" + death);
   }
   // The tokens a template may hold.
   const std::vector<std::string> tokens = {"<attacker>",        "<target>",          "<amount_string>",
