@@ -652,8 +652,20 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(onlyKnownTokens(text));
   }
-  for (const char* key : {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget",
-                          "badReachRange", "outOfTime", "skillOutOfReach"}) {
+  for (const char* key :
+       {"doesNothing",      "badItem",          "badAP",             "noAmmoLeft",       "cannotDoThat",
+        "invalidTarget",    "badReachRange",    "outOfTime",         "skillOutOfReach",  "gainExperience",
+        "weaponFull",       "wrongAmmo",        "badCount",          "encumbered",       "encumberedNot",
+        "brokenItem",       "itemOff",          "itemUsedUp",        "geigerOn",         "addicted",
+        "overdoseDeath",    "poison",           "poisonDamage",      "radDamage",        "radFeelBetter",
+        "isLocked",         "nowLocked",        "nowUnlocked",       "lockpickLocked",   "lockpickUnlocked",
+        "needsScience",     "usedScience",      "failedScience",     "brokenScience",    "alarmBroke",
+        "repair",           "repairFail",       "repairDoesntNeed",  "sneakRevealed",    "overwatchEnabled",
+        "overwatchRequiresAP", "trapAlreadyDisarm", "trapBooby",     "trapCannot",       "trapCannotLay",
+        "trapCritical",     "trapDisarm",       "trapFailDisarm",    "trapFailScience",  "trapFailWarning",
+        "trapScience",      "NoInfo",           "InfoUploaded",      "AlreadyUploaded",  "lockpickFail",
+        "lockpickImpossible", "radAdded1",      "radAdded2",         "geigerClick1",     "geigerClick2",
+        "overdoseDamage"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
     EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());
