@@ -171,9 +171,17 @@ void Actor::postLoad() {
   keepHeldItemsOffMap();
   // The switches the file holds go with the count: left on while it says
   // none, they would stay on for good, since only a change of the count
-  // sets them again. They are worked out anew below.
-  perkConditions = 0;
-  applyPerkSwitches();
+  // sets them again. A saved game holds them as the play left them, and
+  // they change only with the hit points: worked out anew here, one that
+  // waited for the next hit (a maximum a draught raised, a perk taken near
+  // death) would turn at the load, and the game loaded part from the one
+  // saved. Any other file has them worked out anew below.
+  if (loadingSavedGame) {
+    perkConditions = perkConditionsOfSwitches();
+  } else {
+    perkConditions = 0;
+    applyPerkSwitches();
+  }
   attributes.changeRace(itemType, false);
 
   const String& source = loadingSavedGame ? posture : startPosture;
@@ -231,7 +239,7 @@ void Actor::postLoad() {
   if (isAlive()) {
     applyLevelField();
     createUnarmedWeapons();
-    updatePerkConditions();
+    if (!loadingSavedGame) updatePerkConditions();
   }
 }
 
@@ -547,6 +555,12 @@ void Actor::updatePerkConditions() {
   perkConditions = value;
   applyPerkSwitches();
   attributes.recompute();
+}
+
+std::int32_t Actor::perkConditionsOfSwitches() const {
+  const OTraits& traits = attributes.base.oTraits;
+  return (traits.flags[OTraits::doAdrenalineRush] ? 1 : 0) | (traits.flags[OTraits::doDieHard] ? 2 : 0) |
+         (traits.flags[OTraits::doHthEvade] ? 4 : 0);
 }
 
 void Actor::applyPerkSwitches() {

@@ -1019,8 +1019,10 @@ class Actor : public Entity {
   // anything else (a damaged file: another character, the actor itself):
   // the actor then carries nothing and takes nothing in.
   Entity* pack();
-  // The three switches of the perk effects, from the condition bits.
+  // The three switches of the perk effects, from the condition bits, and
+  // the bits the switches stand for.
   void applyPerkSwitches();
+  std::int32_t perkConditionsOfSwitches() const;
 
   // The sound names refused so far (run time only): a shot or a reload
   // that repeats one is not warned about again.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -441,6 +443,66 @@ TEST(ActorObject, PerkSwitchesSavedOnFollowTheHitPointsAfterALoad) {
     EXPECT_EQ(actor.perkConditions, 0);
     EXPECT_FALSE(actor.attributes.base.oTraits[OTraits::doDieHard]);
     EXPECT_EQ(actor.attributes.effective.derived[Derived::normalResist], resist);
+  }
+}
+
+// The switches change only with the hit points, so a character may carry
+// one that its state no longer asks for, until its next hit: a draught
+// raising its maximum, a perk taken near death. A saved game loads them as
+// they stood, and the game goes on as the one that was never saved.
+TEST(ActorObject, ASavedGameLoadsThePerkSwitchesAsThePlayLeftThem) {
+  struct Case {
+    const char* what;
+    std::function<void(TestActor&)> change;
+  };
+  const Case cases[] = {
+      {"a draught raising the maximum",
+       [](TestActor& actor) {
+         Attributes draught;
+         draught.derived[Derived::maxHitPoints] = 10;
+         actor.applyModifiers(draught);
+       }},
+      {"die hard taken near death",
+       [](TestActor& actor) {
+         actor.attributes.base.perks[Perks::dieHard] = 0;
+         actor.attributes.recompute();
+         actor.status.hitPoints = 7;
+         actor.updatePerkConditions();
+         actor.attributes.base.addPerk(Perks::dieHard);
+         actor.attributes.recompute();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& played = w.actor();
+    // As the mission brought it onto the map.
+    played.postLoad();
+    played.attributes.base.perks[Perks::dieHard] = 1;
+    ActorWorld::setMaximum(played, Derived::maxHitPoints, 40);
+    // Not below a fifth of 40, but below a fifth of 50.
+    played.status.hitPoints = 9;
+    played.updatePerkConditions();
+    c.change(played);
+    const std::int32_t switches = played.perkConditions;
+
+    const SavedGameScope form(true);
+    TestActor& loaded = w.actor();
+    ASSERT_TRUE(item_test::readTagged(loaded, item_test::taggedBytes(played)));
+    loadingSavedGame = true;
+    loaded.postLoad();
+    loadingSavedGame = false;
+    EXPECT_EQ(loaded.perkConditions, switches);
+    EXPECT_TRUE(loaded.attributes.effective == played.attributes.effective);
+
+    // The next hit works them out in both alike.
+    for (TestActor* actor : {&played, &loaded}) {
+      actor->status.hitPoints = 3;
+      actor->updatePerkConditions();
+    }
+    EXPECT_EQ(loaded.perkConditions, 2);
+    EXPECT_EQ(played.perkConditions, 2);
+    EXPECT_TRUE(loaded.attributes.effective == played.attributes.effective);
   }
 }
 
