@@ -157,8 +157,9 @@ void Player::getFieldEntities(std::vector<Entity*>& out) const {
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
     if (!entity->isActor() || !entity->isAlive()) continue;
+    // A wreck sees nothing: its rider, living on, looks for itself.
     EntityHandle vehicle = entity->vehicle;
-    if (vehicle.isValid()) {
+    if (vehicle.isValid() && vehicle.get()->isAlive()) {
       out.push_back(vehicle.get());
     } else if (entity->isOnMap()) {
       out.push_back(entity);

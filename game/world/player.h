@@ -116,8 +116,8 @@ class Player {
   void reinsertMember(std::int32_t position);
   // Clears every member's selected flag, stamped with the next frame.
   void deselectAll();
-  // For every living actor of the squad: the vehicle it rides, else the
-  // member itself while it is on the map.
+  // For every living actor of the squad: the vehicle it rides while that
+  // lives, else the member itself while it is on the map.
   void getFieldEntities(std::vector<Entity*>& out) const;
   // Every living member dies the death "Explode".
   void explodeSquad();

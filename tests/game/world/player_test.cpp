@@ -483,6 +483,29 @@ TEST_F(PlayerTest, SquadWideOperations) {
   EXPECT_TRUE(dead->deaths.empty());
 }
 
+// A vehicle that is wrecked with its crew aboard no longer looks out for
+// them: a rider left on the map sees for itself, as a member riding
+// nothing does, so its side is not left blind (the sight of the squad,
+// what the "Can See" condition asks). One off the map adds nothing.
+TEST_F(PlayerTest, ARiderOfAWreckLooksForItself) {
+  Player& player = human();
+  SquadMember* carrier = member(0, 0);
+  SquadMember* wreck = member(0, 0);
+  wreck->alive = false;
+  SquadMember* riding = member(1);
+  SquadMember* stranded = member(2);
+  SquadMember* shut = member(3);
+  riding->vehicle = carrier->handle;
+  stranded->vehicle = wreck->handle;
+  shut->vehicle = wreck->handle;
+  shut->onMap = false;
+  for (SquadMember* m : {riding, stranded, shut}) player.addMember(m->handle);
+
+  std::vector<Entity*> field;
+  player.getFieldEntities(field);
+  EXPECT_EQ(field, (std::vector<Entity*>{carrier, stranded}));
+}
+
 TEST_F(PlayerTest, DroppingAPlayerExplodesItsSquadTellsTheListenerAndForgetsItsConnection) {
   Listener listener;
   world().worldHandler = &listener;
