@@ -230,6 +230,22 @@ std::vector<std::string> sampleReasonTexts() {
       {"NoInfo", "Nothing on it.", "<user> finds nothing on the tape."},
       {"InfoUploaded", "Uploaded.", "<user> uploads the tape."},
       {"AlreadyUploaded", "I know this.", "<user> has read this tape already."},
+      {"feelBetter1", "The poison fades.", "<user> recovers from the poison."},
+      {"heal", "Better.", "<user> tends the wounds."},
+      {"healFull", "Good as new.", "<user> heals the wounds fully."},
+      {"healLocation", "It works again.", "<user> mends a crippled limb."},
+      {"healAllCripples", "All mended.", "<user> mends every crippled limb."},
+      {"healDoesntNeed", "No need.", "<user> finds nothing to heal."},
+      {"healBandaged", "Bandaged enough.", "<user> can bandage no more."},
+      {"healRequiresFirstAid", "I need a first aid kit.", "<user> needs a first aid kit."},
+      {"healRequiresDoctor", "I need a doctor's bag.", "<user> needs a doctor's bag."},
+      {"healFail", "It did not help.", "<user> fails to heal."},
+      {"healCriticalFail", "That made it worse.", "<user> makes a mess of it."},
+      {"tookDamage", "Ouch!", "<user> does more harm than good."},
+      {"sneak", "Sneaking.", "<user> moves quietly."},
+      {"cannotSneak", "I cannot sneak.", "<user> cannot sneak."},
+      {"failedSneak", "Too noisy.", "<user> fails to sneak."},
+      {"doorBlocked", "Something is in the way.", "<user> finds the way blocked."},
   };
   for (const auto& r : results) {
     lines.push_back(entry(std::string("ent_") + r.key, r.ent));

@@ -665,7 +665,10 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
         "trapCritical",     "trapDisarm",       "trapFailDisarm",    "trapFailScience",  "trapFailWarning",
         "trapScience",      "NoInfo",           "InfoUploaded",      "AlreadyUploaded",  "lockpickFail",
         "lockpickImpossible", "radAdded1",      "radAdded2",         "geigerClick1",     "geigerClick2",
-        "overdoseDamage"}) {
+        "overdoseDamage",   "feelBetter1",      "heal",              "healFull",         "healLocation",
+        "healAllCripples",  "healDoesntNeed",   "healBandaged",      "healRequiresFirstAid",
+        "healRequiresDoctor", "healFail",       "healCriticalFail",  "tookDamage",       "sneak",
+        "cannotSneak",      "failedSneak",      "doorBlocked"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
     EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());
