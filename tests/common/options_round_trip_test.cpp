@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/options.h"
-#include "engine/file/string_file.h"
 #include "engine/text/dictionary.h"
 #include "tests/common/language_tree.h"
+#include "tests/engine/text/text_test_support.h"
 #include "tests/support/options_round_trip.h"
 #include "tests/support/report_capture.h"
 
@@ -19,14 +19,7 @@ namespace {
 using language_test::stdOf;
 using options_round_trip::readIn;
 using options_round_trip::writeOut;
-
-std::string configText(const Dictionary& d) {
-  auto* file = new StringFile;
-  EXPECT_TRUE(d.write(*file));
-  std::string text = stdOf(file->string());
-  file->release();
-  return text;
-}
+using text_test::written;
 
 TEST(OptionsRoundTrip, RandomRecordsReadBackFromTheirFile) {
   std::mt19937 random(41);
@@ -36,7 +29,7 @@ TEST(OptionsRoundTrip, RandomRecordsReadBackFromTheirFile) {
   auto text = [&] {
     std::string out(1 + random() % 12, ' ');
     for (char& c : out) c = alphabet[random() % alphabet.size()];
-    return String::fromBytes(out.data(), static_cast<std::uint32_t>(out.size()));
+    return text_test::stringOf(out);
   };
   auto number = [&] { return static_cast<std::int32_t>(random()) >> (random() % 32); };
   auto real = [&] { return std::uniform_real_distribution<float>(-10.0f, 2000.0f)(random); };
@@ -53,11 +46,11 @@ TEST(OptionsRoundTrip, RandomRecordsReadBackFromTheirFile) {
                          &o.editor.alphaHL, &o.editor.tintHL.g})
       *field = real();
     o.languageFilter = random() % 2 != 0;
-    const std::string first = configText(writeOut(o));
+    const std::string first = written(writeOut(o));
 
     ReportCapture warnings;
     Dictionary file;
-    ASSERT_TRUE(file.parse(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size())), "kez.cfg"));
+    ASSERT_TRUE(file.parse(text_test::stringOf(first), "kez.cfg"));
     Options back;
     readIn(back, file);
     EXPECT_TRUE(warnings.empty()) << warnings.last();
@@ -70,7 +63,7 @@ TEST(OptionsRoundTrip, RandomRecordsReadBackFromTheirFile) {
     EXPECT_EQ(back.gameSettings.squadSelectTime, o.gameSettings.squadSelectTime);
     EXPECT_EQ(back.networkPort, o.networkPort);
     EXPECT_EQ(back.languageFilter, o.languageFilter);
-    EXPECT_EQ(configText(writeOut(back)), first);
+    EXPECT_EQ(written(writeOut(back)), first);
   }
 }
 

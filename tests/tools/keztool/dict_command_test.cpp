@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine/file/string_file.h"
 #include "engine/text/dictionary.h"
+#include "tests/engine/text/text_test_support.h"
 #include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
@@ -170,13 +169,9 @@ TEST_F(KeztoolDict, EverySampleDictionaryDumpsAndReadsBackTheSame) {
     EXPECT_EQ(first.err, "");
     EXPECT_NE(first.out, "");
     Dictionary back;
-    EXPECT_TRUE(back.parse(String::fromBytes(first.out.data(), static_cast<std::uint32_t>(first.out.size())),
-                           String(file.c_str())));
+    EXPECT_TRUE(back.parse(text_test::stringOf(first.out), String(file.c_str())));
     EXPECT_FALSE(back.stoppedShort());
-    auto* again = new StringFile;
-    EXPECT_TRUE(back.write(*again));
-    EXPECT_EQ(std::string(again->string().text(), again->string().length()), first.out);
-    again->release();
+    EXPECT_EQ(text_test::written(back), first.out);
   }
 }
 
