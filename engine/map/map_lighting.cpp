@@ -123,7 +123,7 @@ bool MapManager::lightObject(MapObjectCore* object) {
   const bool editor = options.editor.editorActive;
   // Most objects in view are placements: they need no call.
   MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
-  const bool relightFrame = state.tickChanged != 0 || state.relightAll != 0;
+  const bool relightFrame = state.relightsEverything();
   // An object not drawn this frame is not lit: shown again later, in a
   // frame that relights nothing, it must not keep the colours of a light
   // that has changed since (a roof back after nightfall, an entity back in
@@ -236,7 +236,7 @@ void MapManager::batchLightCorners() {
   MapRenderState& state = *renderState;
   state.cornerBatchReady = false;
   state.cornersFromBatch = 0;
-  const bool relight = state.tickChanged != 0 || state.relightAll != 0;
+  const bool relight = state.relightsEverything();
   if (!batchCornerLights || !relight || state.colourLights.empty()) return;
   const ProfileScope timing(mapProfiles().lighting);
   // The corners each record will be lit at: made anew where lightObject

@@ -176,7 +176,7 @@ void MapManager::prepareDrawRecords(Status* progress) {
   // hand, as long as the lighting reads nothing a later classification may
   // change: the hidden groups. From the first object whose lighting reads
   // them on, the second pass lights the rest.
-  const bool relightFrame = state.tickChanged != 0 || state.relightAll != 0;
+  const bool relightFrame = state.relightsEverything();
   bool lightNow = progress == nullptr && !relightFrame;
   const bool occlusionShown = !options.editor.editorActive || options.editor.viewOcclusion;
   state.recordsLit = 0;

@@ -147,6 +147,9 @@ class MapRenderState {
   std::uint8_t animationDue = 0;
   // A lighting parameter changed: every object is relit.
   std::uint8_t relightAll = 0;
+  // This frame relights every object in view (the tick or a lighting
+  // parameter changed).
+  bool relightsEverything() const { return tickChanged != 0 || relightAll != 0; }
   std::uint8_t tint = 0;
   // The entities whose sight the local player uses.
   std::vector<MapEntity*> viewers;
