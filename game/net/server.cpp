@@ -441,7 +441,7 @@ void Server::resetLobby() {
   publishSettings();
   fileBlocks.clear();
   frame.clear();
-  heldSenders_.clear();
+  heldRuns_.clear();
   heldBySender_.clear();
   // Connected humans stay, also one who joined and whose first record is
   // still on its way: dropped, that record would find no one to update,

@@ -208,9 +208,15 @@ class Server : public NetworkServer, public FrameHost {
   void sendHeldFrame(std::int32_t frameTick, std::int32_t next);
 
   std::map<std::uint32_t, Network::PlayerRecord*> connections_;
-  // Who sent each command waiting in the frame, in the frame's order (0
-  // for the host's own removals), and how many each sender has waiting.
-  std::deque<std::uint32_t> heldSenders_;
+  // Who sent the commands waiting in the frame, in the frame's order: one
+  // run a message relayed (sender 0 for the host's own removals), so the
+  // relay's loop over the records adds nothing. And how many each sender
+  // has waiting.
+  struct HeldRun {
+    std::uint32_t sender;
+    std::int32_t count;
+  };
+  std::deque<HeldRun> heldRuns_;
   std::map<std::uint32_t, std::int32_t> heldBySender_;
   // The collected files of this launch have gone out.
   bool filesSent_ = false;

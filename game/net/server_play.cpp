@@ -67,6 +67,7 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
   std::int32_t refused = 0;
   std::int32_t held = 0;
   if (const auto found = heldBySender_.find(sender); found != heldBySender_.end()) held = found->second;
+  const std::int32_t heldBefore = held;
   for (std::uint16_t i = 0; i < n; ++i) {
     const std::uint8_t* record = records + std::size_t(i) * Command::recordSize;
     // Only the host removes players.
@@ -79,10 +80,12 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
       continue;
     }
     frame.appendRecord(record);
-    heldSenders_.push_back(sender);
     ++held;
   }
-  if (held > 0) heldBySender_[sender] = held;
+  if (held > heldBefore) {
+    heldRuns_.push_back({sender, held - heldBefore});
+    heldBySender_[sender] = held;
+  }
   if (refused > 0) {
     reportWarning("server", __LINE__,
                   "Player %u: %d commands refused, %d of the player's already wait for the frames", sender,
@@ -93,10 +96,14 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
 void Server::sendHeldFrame(std::int32_t frameTick, std::int32_t next) {
   const std::int32_t before = frame.commandCount();
   frame.sendFrame(*this, frameTick, next);
-  for (std::int32_t sent = before - frame.commandCount(); sent > 0 && !heldSenders_.empty(); --sent) {
-    const auto found = heldBySender_.find(heldSenders_.front());
-    heldSenders_.pop_front();
-    if (found != heldBySender_.end() && --found->second <= 0) heldBySender_.erase(found);
+  for (std::int32_t sent = before - frame.commandCount(); sent > 0 && !heldRuns_.empty();) {
+    HeldRun& run = heldRuns_.front();
+    const std::int32_t gone = std::min(sent, run.count);
+    sent -= gone;
+    run.count -= gone;
+    const auto found = heldBySender_.find(run.sender);
+    if (found != heldBySender_.end() && (found->second -= gone) <= 0) heldBySender_.erase(found);
+    if (run.count == 0) heldRuns_.pop_front();
   }
 }
 
@@ -112,7 +119,7 @@ void Server::queueRemoval(std::int32_t playerNumber) {
   const auto index = static_cast<std::uint32_t>(player - theWorld->players.data());
   removal.setValue(index);
   frame.append(removal);
-  heldSenders_.push_back(0);
+  heldRuns_.push_back({0, 1});
 }
 
 void Server::advanceTicks(float elapsed) {
