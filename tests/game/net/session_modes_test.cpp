@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/campaign_time.h"
 #include "common/wmisc_gui.h"
 #include "engine/file/string_file.h"
 #include "engine/network/win32/dp_tcp_network.h"
@@ -639,6 +640,44 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
     EXPECT_THROW(client.run(3), XRuntime);
     EXPECT_FALSE(campaign.exitGridsAtStart);
   }
+}
+
+// The campaign's clock runs on through its missions: each mission starts
+// at the time the one before it ended, across the turn of a year, and the
+// campaign keeps the time its last mission ended at.
+TEST(SessionModes, EachCampaignMissionStartsAtTheTimeTheOneBeforeEnded) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
+  campaign.characters.push_back(new StringFile);
+  campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
+  // The calendar starts at 9:00 of January 1st, 2197 and runs three times
+  // as fast as the game: 23:59 of December 31st is 364 days, 14 hours and
+  // 59 minutes after its start, a third of that in game time.
+  constexpr std::int64_t calendarMinute = 60000;
+  constexpr std::int64_t lastMinuteOf2197 = ((364 * 24 + 14) * 60 + 59) * calendarMinute / 3;
+  // One game minute: three calendar minutes.
+  constexpr std::int64_t played = 60000;
+  campaign.gameTime = lastMinuteOf2197;
+  HeapWorld heap;
+  ScriptedClient client;
+  client.dummyCode = WWindow::closeOk;
+  std::vector<std::int64_t> starts;
+  client.inGame = [&] {
+    starts.push_back(theWorld->gameTime);
+    theWorld->gameTime += played;
+  };
+  client.run(3);
+  ASSERT_EQ(starts, (std::vector<std::int64_t>{lastMinuteOf2197, lastMinuteOf2197 + played}));
+  EXPECT_EQ(campaign.gameTime, lastMinuteOf2197 + 2 * played);
+  const CampaignTime first = CampaignTime::fromMilliseconds(starts[0], true);
+  EXPECT_EQ((std::vector<std::int32_t>{first.year, first.month, first.dayOfMonth, first.hours, first.minutes}),
+            (std::vector<std::int32_t>{2197, 12, 31, 23, 59}));
+  const CampaignTime second = CampaignTime::fromMilliseconds(starts[1], true);
+  EXPECT_EQ((std::vector<std::int32_t>{second.year, second.month, second.dayOfMonth, second.hours, second.minutes}),
+            (std::vector<std::int32_t>{2198, 1, 1, 0, 2}));
 }
 
 // The encounter groups waiting for a campaign's mission wait for that one
