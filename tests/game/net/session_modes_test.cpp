@@ -141,6 +141,18 @@ class HeapWorld {
   World* saved_;
 };
 
+// A campaign of two empty missions, "missions/first.mission" and
+// "missions/second.mission", with a party of one (empty) file, in the
+// game's place while it lives.
+struct TwoMissionCampaign {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  const bool written = writeEmptyMissions({"missions/first.mission", "missions/second.mission"});
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
+  TwoMissionCampaign() { campaign.characters.push_back(new StringFile); }
+};
+
 LobbyPlayer lobbyPlayer(std::int32_t number, const char* name, std::int16_t team) {
   LobbyPlayer player;
   player.setup.playerNumber = number;
@@ -569,13 +581,10 @@ TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
 // ends the campaign there: the next mission is not loaded and played behind
 // the menus, and the mission left stays the campaign's next.
 TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
-  ReportCapture warnings;
-  map_data::MountedTree tree;
-  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  CampaignInPlace inPlace;
-  Campaign& campaign = inPlace.campaign;
+  TwoMissionCampaign fixture;
+  ASSERT_TRUE(fixture.written);
+  Campaign& campaign = fixture.campaign;
   campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
-  campaign.characters.push_back(new StringFile);
   HeapWorld heap;
   ScriptedClient client;
   client.dummyCode = WWindow::closeOk;
@@ -613,12 +622,9 @@ TEST(SessionModes, ACampaignMissionTheMapStartedIsNotStartedAgain) {
 // every mission, also one that fails to start, so neither the campaign's
 // next mission nor a game after the campaign starts with them on.
 TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
-  ReportCapture warnings;
-  map_data::MountedTree tree;
-  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  CampaignInPlace inPlace;
-  Campaign& campaign = inPlace.campaign;
-  campaign.characters.push_back(new StringFile);
+  TwoMissionCampaign fixture;
+  ASSERT_TRUE(fixture.written);
+  Campaign& campaign = fixture.campaign;
   HeapWorld heap;
   {
     campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
@@ -646,12 +652,9 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
 // at the time the one before it ended, across the turn of a year, and the
 // campaign keeps the time its last mission ended at.
 TEST(SessionModes, EachCampaignMissionStartsAtTheTimeTheOneBeforeEnded) {
-  ReportCapture warnings;
-  map_data::MountedTree tree;
-  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  CampaignInPlace inPlace;
-  Campaign& campaign = inPlace.campaign;
-  campaign.characters.push_back(new StringFile);
+  TwoMissionCampaign fixture;
+  ASSERT_TRUE(fixture.written);
+  Campaign& campaign = fixture.campaign;
   campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
   // The calendar starts at 9:00 of January 1st, 2197 and runs three times
   // as fast as the game: 23:59 of December 31st is 364 days, 14 hours and
