@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace depth_order_detail {
 
@@ -84,34 +85,68 @@ void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
 // were, where numbers repeat, lie far apart or disagree with far depths.
 bool orderByNumbers(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
   const std::size_t n = keys.size();
-  std::uint32_t least = ~0u;
-  std::uint32_t most = 0;
-  for (const FarKey& k : keys) {
-    const auto number = static_cast<std::uint32_t>(k.key);
-    least = std::min(least, number == 0 ? ~0u : number);
-    most = std::max(most, number);
+  // Two of each bound, over every other key: each pair's chain of
+  // comparisons waits only on its own last. Without a number, 0 wraps
+  // round to the largest: it is never least.
+  std::uint32_t leastEven = ~0u, leastOdd = ~0u;
+  std::uint32_t mostEven = 0, mostOdd = 0;
+  std::size_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    const auto even = static_cast<std::uint32_t>(keys[k].key);
+    const auto odd = static_cast<std::uint32_t>(keys[k + 1].key);
+    leastEven = std::min(leastEven, even - 1u);
+    leastOdd = std::min(leastOdd, odd - 1u);
+    mostEven = std::max(mostEven, even);
+    mostOdd = std::max(mostOdd, odd);
   }
-  if (most == 0) return false;
-  const std::size_t span = std::size_t{most - least} + 1;
+  if (k < n) {
+    const auto last = static_cast<std::uint32_t>(keys[k].key);
+    leastEven = std::min(leastEven, last - 1u);
+    mostEven = std::max(mostEven, last);
+  }
+  const std::uint32_t highest = std::max(mostEven, mostOdd);
+  if (highest == 0) return false;
+  const std::uint32_t lowest = std::min(leastEven, leastOdd) + 1u;
+  const std::size_t span = std::size_t{highest - lowest} + 1;
   if (span > 16 * n + 1024) return false;
+  const std::size_t words = span / 64 + 1;
   thread_local std::vector<std::uint32_t> place;
+  thread_local std::vector<std::uint8_t> present;
   thread_local std::vector<std::uint64_t> filled;
   thread_local std::vector<FarKey> loose;
   place.resize(span);
-  filled.assign(span / 64 + 1, 0);
+  // A byte per number, each stored on its own: bits set in one word one
+  // after the other would each wait on the last.
+  present.assign(words * 64, 0);
   loose.clear();
-  for (std::size_t k = 0; k < n; ++k) {
+  std::size_t numbered = 0;
+  for (k = 0; k < n; ++k) {
     const auto number = static_cast<std::uint32_t>(keys[k].key);
     if (number == 0) {
       loose.push_back(keys[k]);
       continue;
     }
-    const std::uint32_t at = number - least;
-    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-    if ((filled[at / 64] & bit) != 0) return false;
-    filled[at / 64] |= bit;
+    const std::uint32_t at = number - lowest;
+    present[at] = 1;
     place[at] = static_cast<std::uint32_t>(k);
+    ++numbered;
   }
+  // The bytes packed eight at a time (a multiply gathers the low bit of
+  // each byte into the top byte); a number given twice leaves fewer bits
+  // than numbered objects.
+  filled.resize(words);
+  std::size_t bitsSet = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t bits = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      std::uint64_t eight;
+      std::memcpy(&eight, present.data() + w * 64 + b * 8, sizeof eight);
+      bits |= ((eight * 0x0102040810204080u) >> 56) << (b * 8);
+    }
+    filled[w] = bits;
+    bitsSet += static_cast<std::size_t>(std::popcount(bits));
+  }
+  if (bitsSet != numbered) return false;
   insertKeys(loose.data(), loose.data() + loose.size());
   buffer.resize(n);
   FarKey* out = buffer.data();
