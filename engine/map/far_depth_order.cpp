@@ -132,8 +132,10 @@ bool orderByNumbers(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
     ++numbered;
   }
   // The bytes packed eight at a time (a multiply gathers the low bit of
-  // each byte into the top byte); a number given twice leaves fewer bits
+  // each byte into the top byte, the first byte's lowest: eight bytes read
+  // as one little-endian word); a number given twice leaves fewer bits
   // than numbered objects.
+  static_assert(std::endian::native == std::endian::little, "the byte packing reads words little-endian");
   filled.resize(words);
   std::size_t bitsSet = 0;
   for (std::size_t w = 0; w < words; ++w) {
