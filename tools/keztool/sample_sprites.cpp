@@ -356,6 +356,14 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
       // blow; a recoil cries out.
       record("StandAttack", reach, {delay, 120, 0, soundLeft, releaseZero, 0}),
       record("StandRecoil", stand, {delay, 150, 0, soundLeft, 0}),
+      // An idle character a shot missed steps aside, one way or the other,
+      // in whatever posture it holds.
+      record("StandDodgeOne", walk, {delay, 90, 1, 0}),
+      record("StandDodgeTwo", walk, {delay, 90, 3, 0}),
+      record("CrouchDodgeOne", crouch, {delay, 180, 0}),
+      record("CrouchDodgeTwo", crouch, {delay, 180, 0}),
+      record("ProneDodgeOne", prone, {delay, 180, 0}),
+      record("ProneDodgeTwo", prone, {delay, 180, 0}),
       record("StandFallback", prone, {delay, 150, 0}),
       record("StandFallforward", prone, {delay, 150, 0}),
       record("StandFallenback", prone, {delay, 600, 0}),

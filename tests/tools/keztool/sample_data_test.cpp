@@ -551,6 +551,12 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
                            "StandFallenforward",
                            "StandGetupback",
                            "StandGetupforward",
+                           "StandDodgeOne",
+                           "StandDodgeTwo",
+                           "CrouchDodgeOne",
+                           "CrouchDodgeTwo",
+                           "ProneDodgeOne",
+                           "ProneDodgeTwo",
                            "Death"}) {
     SCOPED_TRACE(name);
     const std::vector<std::int16_t> script = steps(name);
