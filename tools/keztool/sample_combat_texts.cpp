@@ -161,13 +161,28 @@ std::vector<std::string> sampleReasonTexts() {
     const char* ent;
     const char* log;
   } results[] = {
+      // The keys of the reason bits: many results that set them name no
+      // thing (an item the actor does not hold, a reload with nothing to
+      // load), so their texts use no "<thing>" either.
       {"doesNothing", "Nothing happens.", "<user> achieves nothing."},
-      {"badItem", "That will not work.", "<user> cannot use <thing> like that."},
+      {"badItem", "That will not work.", "<user> cannot use that like this."},
       {"badAP", "Not enough action points.", "<user> has not enough action points."},
-      {"noAmmoLeft", "Out of ammunition.", "<user> has no ammunition left for <thing>."},
+      {"noAmmoLeft", "Out of ammunition.", "<user> has no ammunition left."},
       {"cannotDoThat", "I cannot do that.", "<user> cannot do that."},
-      {"invalidTarget", "Not on that.", "<user> cannot use <thing> on that."},
-      {"badReachRange", "Too far away.", "<user> cannot reach <thing>."},
+      {"invalidTarget", "Not on that.", "<user> cannot do that to it."},
+      {"badReachRange", "Too far away.", "<user> cannot reach it."},
+      // Refused orders: out of reach, a weapon the actor may not use, a
+      // slot or item that will not change, a full container, a theft seen.
+      {"outOfRange", "Too far away.", "<user> cannot reach that from here."},
+      {"itemNotAllowed", "Not like this.", "<user> cannot use that weapon like this."},
+      {"badRequirements", "I am not able to.", "<user> lacks what that weapon takes."},
+      {"leftArmBroken", "My arm is crippled.", "<user> cannot use that with a crippled left arm."},
+      {"rightArmBroken", "My arm is crippled.", "<user> cannot use that with a crippled right arm."},
+      {"legBroken", "My leg is crippled.", "<user> cannot kick with a crippled leg."},
+      {"invalidSlot", "Not there.", "<user> cannot put that there."},
+      {"cannotRemove", "It will not come away.", "<user> cannot let go of that."},
+      {"tooHeavy", "Too heavy.", "<user> cannot fit that much weight in there."},
+      {"stealCaught", "Caught!", "<user> is caught stealing."},
       {"alreadyDone", "Already done.", "<thing> needs nothing more."},
       {"badLocation", "Not there.", "<user> cannot reach <thing> there."},
       {"trapFound", "A trap!", "<user> finds a trap."},
@@ -175,7 +190,8 @@ std::vector<std::string> sampleReasonTexts() {
       {"radiation", "Radiation!", "<user> takes <amount> radiation."},
       {"overdose", "Overdose!", "<user> has taken too much."},
       {"outOfTime", "Time is up.", "<user> has run out of time."},
-      {"skillOutOfReach", "I cannot reach it.", "<user> cannot reach <thing> any more."},
+      // Its thing is the skill's target, which may be gone by then.
+      {"skillOutOfReach", "I cannot reach it.", "<user> cannot reach it any more."},
       // Told without a thing: these use no "<thing>", which some results
       // leave unset.
       {"gainExperience", "Experience!", "The squad gains <amount> experience."},

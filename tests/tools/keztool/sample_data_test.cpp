@@ -35,6 +35,7 @@
 #include "engine/sprite/sprite_animation.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
+#include "game/core/action_result.h"
 #include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
@@ -674,13 +675,31 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
         "overdoseDamage",   "feelBetter1",      "heal",              "healFull",         "healLocation",
         "healAllCripples",  "healDoesntNeed",   "healBandaged",      "healRequiresFirstAid",
         "healRequiresDoctor", "healFail",       "healCriticalFail",  "tookDamage",       "sneak",
-        "cannotSneak",      "failedSneak",      "doorBlocked"}) {
+        "cannotSneak",      "failedSneak",      "doorBlocked",       "outOfRange",       "itemNotAllowed",
+        "badRequirements",  "leftArmBroken",    "rightArmBroken",    "legBroken",        "invalidSlot",
+        "cannotRemove",     "tooHeavy",         "stealCaught"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
     EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());
     EXPECT_TRUE(onlyKnownTokens(reasons.Find(String("log_") + key)));
   }
   EXPECT_FALSE(reasons.Find("log_userGainExperience").isEmpty());
+  // The reason bits are set by results that name no thing as well (an
+  // order for an item the actor does not hold, a reload with nothing to
+  // load), and a skill told out of reach names a target that may be gone:
+  // a "<thing>" left in such a text would drop its line with an error in
+  // its place.
+  std::vector<String> thingless = {"skillOutOfReach"};
+  for (std::int32_t bit = 0x004; bit <= 0x100; bit <<= 1) {
+    const char* key = ActionResult::keyForFlags(bit);
+    ASSERT_NE(key, nullptr);
+    thingless.push_back(key);
+  }
+  for (const String& key : thingless) {
+    SCOPED_TRACE(key.text());
+    for (const char* prefix : {"ent_", "log_"})
+      EXPECT_LT(reasons.Find(String(prefix) + key).find("<thing>"), 0);
+  }
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
