@@ -22,7 +22,10 @@ Rect centredScreen(const WWindow* parent) {
   return Rect{x, y, x + screenWidth, y + screenHeight};
 }
 
-String text(const char* key) { return language.errorText(key); }
+// The screens' labels are window texts ("scoreList_teams",
+// "genericGui_close", "misc_victory"): the gui table's, else the game
+// tables'. The error texts hold only what failures carry.
+String text(const char* key) { return textLookup(key); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_time.h"
+#include "common/language.h"
 #include "common/wmisc_gui.h"
 #include "engine/file/string_file.h"
 #include "engine/network/win32/dp_tcp_network.h"
@@ -309,6 +310,22 @@ TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
   world.players[3].team = 0;
   Client client;
   client.localSetup.playerNumber = 12;
+  // The labels are window texts: the gui table's, else the game tables'
+  // (the outcome from "game/misc.txt").
+  struct Labels {
+    Labels() {
+      const std::string gui =
+          "scoreList_teams = Team\nscoreList_frags = Kills\nscoreList_alive = Alive\n"
+          "scoreList_lobbyTeam = Lobby\ngenericGui_close = Close\n";
+      const std::string misc = "misc_failure = Defeated\n";
+      language.guiTable.parse(gui.data(), gui.size(), "gui/gui_text.txt");
+      language.rulesTable.parse(misc.data(), misc.size(), "game/misc.txt");
+    }
+    ~Labels() {
+      language.guiTable.clear();
+      language.rulesTable.clear();
+    }
+  } labels;
   WMultiEndScreen screen(nullptr, "gui/back/losescreen.jpg", false, &client);
   EXPECT_EQ(screen.rect(), (Rect{0, 0, 800, 600}));
   EXPECT_EQ(screen.picture, String("gui/back/losescreen.jpg"));
@@ -321,7 +338,16 @@ TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
   EXPECT_EQ(parts[3]->rect(), (Rect{525, 165, 625, 185}));
   EXPECT_EQ(parts[4]->rect().left, 280);
   EXPECT_EQ(parts[4]->rect().top, 540);
-  EXPECT_NE(dynamic_cast<WKEZButton*>(parts[4]), nullptr);
+  const auto label = [&](std::size_t i) {
+    const auto* line = dynamic_cast<const WKEZText*>(parts[i]);
+    return line != nullptr ? std::string(line->text.text()) : std::string("(not a text)");
+  };
+  EXPECT_EQ(label(0), "Defeated");
+  EXPECT_EQ(label(1), "Team");
+  EXPECT_EQ(label(2), "Kills");
+  EXPECT_EQ(label(3), "Alive");
+  ASSERT_NE(dynamic_cast<WKEZButton*>(parts[4]), nullptr);
+  EXPECT_STREQ(dynamic_cast<WKEZButton*>(parts[4])->text.text(), "Close");
   // Team 2 (Ann, Bob), then the lobby team (Cid); Bob is this player.
   ASSERT_EQ(screen.rows.size(), 5u);
   EXPECT_TRUE(screen.rows[0].team);
@@ -331,6 +357,7 @@ TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
   EXPECT_FALSE(screen.rows[1].local);
   EXPECT_TRUE(screen.rows[2].local);
   EXPECT_TRUE(screen.rows[3].team);
+  EXPECT_STREQ(screen.rows[3].name.text(), "Lobby");
   EXPECT_FALSE(screen.rows[3].local);
   EXPECT_EQ(screen.rows[4].name, String("Cid"));
 }

@@ -703,6 +703,17 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
+TEST_F(SampleData, TheEndScreensLabelsAreWindowTexts) {
+  ReportCapture warnings;
+  ASSERT_TRUE(language.load("locale", false));
+  for (const char* key : {"misc_victory", "misc_failure", "scoreList_teams", "scoreList_frags", "scoreList_alive",
+                          "scoreList_lobbyTeam", "genericGui_close"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(textLookup(key).isEmpty());
+  }
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+}
+
 TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   ReportCapture warnings;
   for (const char* path : {"gui/back/winscreen.jpg", "gui/back/losescreen.jpg"}) {
