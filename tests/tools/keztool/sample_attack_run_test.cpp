@@ -175,6 +175,48 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   EXPECT_EQ(warnings.countContaining("has no sound type"), 0u);
 }
 
+// Orders the game refuses are told in the sample's reason texts: a reload
+// of an empty pistol with nothing to load (a result that names no thing)
+// and an item taken from a Raider across the map (out of reach). Neither
+// may be told by an error in place of its line.
+TEST(SampleAttackRun, RefusedOrdersAreToldInTheSampleTexts) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ASSERT_TRUE(language.load("locale", false));
+  ReportCapture warnings;
+  FixedWallClock clock(4242u);
+  bool ordered = false;
+  bool ended = false;
+  std::int32_t orderTick = 0;
+  sample_run::playSampleMission(91, [&](LoopApplication& app, Client& client) {
+    app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || ended) return;
+      World* world = theWorld;
+      Player* raiders = world->getPlayer(2);
+      auto* warden = dynamic_cast<Actor*>(local->squad.front().get());
+      if (raiders == nullptr || raiders->squad.empty() || warden == nullptr) return;
+      if (!ordered) {
+        auto* pistol = dynamic_cast<Weapon*>(loadEntityFile(samplePistol).get());
+        ASSERT_NE(pistol, nullptr);
+        setLoadedRounds(*pistol, 0);
+        warden->handSlots[Actor::hand1Slot].item = pistol->handle;
+        warden->currentHand = 0;
+        EXPECT_TRUE(client.queueReload(warden->handle, pistol->handle));
+        EXPECT_TRUE(client.queueTakeItem(warden->handle, raiders->squad.front(), pistol->handle, 1));
+        ordered = true;
+        orderTick = world->tickCount;
+      } else if (world->tickCount > orderTick + 50) {
+        ended = true;
+        eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+      }
+    };
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(warnings.countContaining("didnt replace tokens"), 0u);
+  EXPECT_EQ(warnings.countContaining("No localised message set"), 0u);
+}
+
 // A modder's damage to the game tables (a value line of the sample race or
 // AI table written anew) is met where the fight uses it: the actors' unarmed
 // attacks are built from the race table at every level gained, and the
