@@ -714,6 +714,32 @@ TEST_F(SampleData, TheEndScreensLabelsAreWindowTexts) {
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
+// Every key a failure carries has an error text: one without would be
+// shown as the bare key.
+TEST_F(SampleData, EveryErrorKeyHasAText) {
+  ReportCapture warnings;
+  ASSERT_TRUE(language.load("locale", false));
+  std::vector<std::string> keys = {"gen_Cparams",          "mission_connect",     "mission_spawn",
+                                   "mission_spawnpl",      "mission_start",       "world_spawnp_already",
+                                   "net_noConnection",     "net_connectFail",     "net_incorrectPassword",
+                                   "net_incorrectVersion", "net_connectCancel",   "net_lostSession",
+                                   "net_kicked",           "net_badMessage",      "net_noNewPlayers",
+                                   "net_playersReady",     "net_getSessions",     "net_lobbyConnect",
+                                   "net_createAddress",    "net_initCOM",         "net_initDPlay",
+                                   "net_initDPLobby",      "net_initConnection",  "net_initPlayer",
+                                   "net_ChasLocalClient",  "net_ChasLocalServer", "net_CinvalidOpServer",
+                                   "net_CinvalidSession",  "net_CnoLocalServer",  "net_CnoNetwork",
+                                   "net_CnotConnected"};
+  for (const char* section : {"Open", "Header", "Manager", "Entities", "Triggers", "Zones", "Players",
+                              "Teams", "Timer", "Vars", "Align", "Speech", "Objectives", "SavedState"})
+    keys.push_back(std::string("mission_read") + section);
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_STRNE(language.errorText(key.c_str()).text(), key.c_str());
+  }
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+}
+
 TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   ReportCapture warnings;
   for (const char* path : {"gui/back/winscreen.jpg", "gui/back/losescreen.jpg"}) {
