@@ -67,6 +67,15 @@ std::vector<SquadMember*> spawnLobbyPlayers(World& world, const Server& server, 
   return members;
 }
 
+// An order of the member's.
+Command commandOf(const SquadMember* issuer, CommandType type, std::uint32_t value = 0) {
+  Command command;
+  command.opcode = static_cast<std::uint8_t>(type);
+  command.issuer = issuer->entryIndex;
+  command.setValue(value);
+  return command;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   HostFixture host;
@@ -522,13 +531,6 @@ class ServerPlay : public ServerTest {
     // Players 2 and 3 of the World stand for a and b; each owns one member.
     members = spawnLobbyPlayers(scope.world, server, 2);
   }
-  Command commandOf(const SquadMember* issuer, CommandType type, std::uint32_t value = 0) {
-    Command command;
-    command.opcode = static_cast<std::uint8_t>(type);
-    command.issuer = issuer->entryIndex;
-    command.setValue(value);
-    return command;
-  }
   // A start, and both players' files and loads: play begins.
   void startAndLoad() {
     server.startGame(false);
@@ -773,6 +775,78 @@ TEST_F(ServerPlay, APlayerWhoFloodsTheHostHoldsNoOtherPlayersOrdersBack) {
     SCOPED_TRACE(order);
     ASSERT_EQ(relayedAt.count(static_cast<std::uint32_t>(order)), 1u);
     EXPECT_LE(relayedAt[static_cast<std::uint32_t>(order)] - order, 3);
+  }
+}
+
+// Many players flooding the host together: each holds at most two frames
+// of orders and all of them together sixteen, however many there are (eight
+// fill the sixteen alone, ten press past it). The frames carry at most a
+// thousand commands, each player's in the order sent, and once the flood
+// ends the host sends all it held within sixteen frames.
+TEST(ServerFlood, ManyPlayersFloodingTogetherMakeTheHostHoldAtMostSixteenFrames) {
+  for (const int playerCount : {8, 10}) {
+    SCOPED_TRACE(playerCount);
+    HostFixture crowd;
+    ReportCapture refusals;
+    WorldScope scope;
+    scope.world.mapManager().mapReady = 1;
+    scope.world.multiplayer = 1;
+    std::vector<RecordingPeer*> peers;
+    for (int p = 0; p < playerCount; ++p)
+      peers.push_back(&crowd.addNamedPeer(("p" + std::to_string(p)).c_str()));
+    crowd.server.startGame(false);
+    crowd.pump();
+    for (RecordingPeer* peer : peers) {
+      peer->send(encodeFiles(FilesMessage{0, {}}));
+      peer->send(encodeSignal(messageLoaded));
+    }
+    crowd.pump();
+    ASSERT_EQ(crowd.server.inGame, 1);
+    const std::vector<SquadMember*> members = spawnLobbyPlayers(scope.world, crowd.server, playerCount);
+
+    // Each player's orders are numbered on across its messages.
+    std::vector<std::uint32_t> sent(static_cast<std::size_t>(playerCount), 0);
+    constexpr std::int32_t floodFrames = 6;
+    for (std::int32_t tick = 0; tick < floodFrames * Server::defaultFrameInterval; ++tick) {
+      for (int p = 0; p < playerCount; ++p) {
+        std::vector<Command> flood;
+        for (int i = 0; i < 4 * CommandFrame::maxCommands; ++i)
+          flood.push_back(commandOf(members[static_cast<std::size_t>(p)], CommandType::Rotate,
+                                    sent[static_cast<std::size_t>(p)]++));
+        peers[static_cast<std::size_t>(p)]->send(
+            encodeCommands(flood.data(), static_cast<std::uint16_t>(flood.size())));
+      }
+      crowd.pump();
+      const CommandFrame& held = crowd.server.frame;
+      EXPECT_EQ(held.commandCount(), 16 * CommandFrame::maxCommands);
+      std::map<std::uint16_t, std::int32_t> heldBy;
+      for (std::int32_t i = 0; i < held.commandCount(); ++i) ++heldBy[held.command(i).issuer];
+      for (const auto& [issuer, count] : heldBy) EXPECT_LE(count, Server::maxHeldPerPlayer);
+      crowd.server.advanceTicks(0.1f);
+    }
+    EXPECT_GE(refusals.countContaining("commands refused"), 1u);
+    for (int tick = 0; tick < 16 * Server::defaultFrameInterval; ++tick) crowd.server.advanceTicks(0.1f);
+    crowd.pump();
+    EXPECT_EQ(crowd.server.frame.commandCount(), 0);
+
+    std::map<std::uint16_t, std::uint32_t> nextAbove;
+    std::int32_t carried = 0;
+    for (const std::string& message : peers[0]->received(messageFrame)) {
+      const CommandFrame frame = frameOf(message);
+      EXPECT_LE(frame.commandCount(), CommandFrame::maxCommands);
+      carried += frame.commandCount();
+      for (std::int32_t i = 0; i < frame.commandCount(); ++i) {
+        const Command command = frame.command(i);
+        const auto last = nextAbove.find(command.issuer);
+        if (last != nextAbove.end()) {
+          EXPECT_GT(command.value(), last->second);
+        }
+        nextAbove[command.issuer] = command.value();
+      }
+    }
+    // Sixteen frames held at every tick of the flood, all of them sent:
+    // the frames of the flood and the sixteen after it.
+    EXPECT_EQ(carried, (floodFrames + 16) * CommandFrame::maxCommands);
   }
 }
 
