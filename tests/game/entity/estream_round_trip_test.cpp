@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -377,6 +378,130 @@ TEST(EntityStreamRoundTrip, RecordsOfANewerWriterAreSteppedOver) {
       EXPECT_EQ(checksumForm(read), checksumForm(written));
       EXPECT_EQ(read.extra, written.extra);
     }
+  }
+}
+
+// Random values of every kind, each drawn from the whole of what it holds
+// (any float's bits, NaNs and zeros of either sign included; any int; texts
+// of any bytes, zero included) or from the few values a default is most
+// easily mistaken for (the default itself, the default in another letter
+// case, the default with its sign or a bit changed): whatever a record
+// holds reads back exactly, written under either letter-case rule.
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+  std::uint32_t bits() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  // 0 to n - 1.
+  std::uint32_t below(std::uint32_t n) { return bits() % n; }
+  bool chance(std::uint32_t inN) { return below(inN) == 0; }
+
+  float real(float defaultValue) {
+    switch (below(4)) {
+      case 0:
+        return defaultValue;
+      case 1:
+        return -defaultValue;
+      case 2:
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(defaultValue) ^ (1u << below(32)));
+      default:
+        return std::bit_cast<float>(bits());
+    }
+  }
+  std::int32_t integer(std::int32_t defaultValue) {
+    return chance(3) ? defaultValue + static_cast<std::int32_t>(below(3)) - 1
+                     : static_cast<std::int32_t>(bits());
+  }
+  template <typename T>
+  T small(T defaultValue) {
+    return chance(3) ? defaultValue : static_cast<T>(bits());
+  }
+  String text(const char* defaultText) {
+    std::string out;
+    switch (below(4)) {
+      case 0:
+        out = defaultText;
+        break;
+      case 1:
+        // The default with the case of every letter turned.
+        out = defaultText;
+        for (char& c : out)
+          c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c)
+                                                                            : std::toupper(c));
+        break;
+      default: {
+        const std::uint32_t length = chance(20) ? 300 + below(70000) : below(12);
+        for (std::uint32_t i = 0; i < length; ++i) out.push_back(static_cast<char>(bits()));
+      }
+    }
+    return String::fromBytes(out.data(), static_cast<std::uint32_t>(out.size()));
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+void drawRecord(EveryFieldRecord& r, Draw& d) {
+  const EveryFieldRecord defaults;
+  r.flag = d.chance(2);
+  r.real = d.real(defaults.real);
+  r.number = d.integer(defaults.number);
+  r.text = d.text("No Name");
+  r.colour = ColorVector{d.real(defaults.colour.r), d.real(defaults.colour.g), d.real(defaults.colour.b)};
+  r.remap = ColorRemap{ColorVector{d.real(1.0f), d.real(1.0f), d.real(1.0f)}, d.real(0.0f), d.real(0.0f)};
+  r.items.clear();
+  for (std::uint32_t i = d.below(4); i > 0; --i) r.items.push_back({d.text(""), d.integer(0), d.integer(0)});
+  r.sprite = d.text("");
+  r.choice = d.chance(2) ? EveryFieldRecord::choiceList[d.below(3)] : d.text("Medium");
+  r.entPath = d.text("");
+  for (float& element : r.frame.r.m) element = d.real(element);
+  r.frame.t = Vec3{d.real(0.0f), d.real(0.0f), d.real(0.0f)};
+  r.imageRect = Rect(d.integer(0), d.integer(0), d.integer(0), d.integer(0));
+  r.links.clear();
+  for (std::uint32_t i = d.below(4); i > 0; --i)
+    r.links.push_back(EntityHandle(d.small<std::int16_t>(0), d.small<std::uint16_t>(0)));
+  r.pathText = d.text("");
+  r.player = PlayerSelection{d.small<std::uint8_t>(1), d.small<std::uint8_t>(0)};
+  r.qualified = QualifiedNumber{d.small<std::uint8_t>(0), d.small<std::int16_t>(1), d.small<std::int16_t>(1)};
+  r.unit = d.text("");
+  r.quantity = QuantityType(d.text("Alive"), d.text(""));
+  r.zone = d.text("Anywhere");
+  r.modifier = ModifierValue{d.small<std::uint8_t>(0), d.small<std::int16_t>(0), d.small<std::int16_t>(0)};
+  r.random = RandomRange{d.small<std::int16_t>(0), d.small<std::int16_t>(0)};
+  r.missionFile = d.text("");
+  r.soundFile = d.text("");
+  const String extra = d.text("");
+  r.extra = toBytes(extra);
+}
+
+TEST(EntityStreamRoundTrip, RandomValuesOfEveryKindReadBackAsWritten) {
+  for (std::uint32_t seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Draw draw(seed);
+    EveryFieldRecord written;
+    drawRecord(written, draw);
+    const bool caseBlind = (seed & 1) != 0;
+    std::string bytes;
+    bool wroteOk = false;
+    {
+      std::unique_ptr<CaseBlind> blind = caseBlind ? std::make_unique<CaseBlind>() : nullptr;
+      bytes = writeBlock(written, true, &wroteOk);
+    }
+    ASSERT_TRUE(wroteOk);
+    // Read over a record holding other values, so that a value left out
+    // as its default must come back as exactly that; the handle list is
+    // read into an empty one, since a read appends to what it holds.
+    EveryFieldRecord read;
+    read.setSample();
+    read.links.clear();
+    ASSERT_TRUE(readBlock(read, bytes));
+    ASSERT_EQ(checksumForm(read), checksumForm(written));
+    ASSERT_EQ(read.extra, written.extra);
+    ASSERT_EQ(writeBlock(read), bytes);
   }
 }
 
