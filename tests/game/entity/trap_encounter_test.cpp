@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
 #include "game/core/tables.h"
+#include "game/entity/unusable/breakable.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/report_capture.h"
@@ -722,6 +724,98 @@ TEST(TrapBlast, TheSameSeedDealsTheSameDamagesAndLeavesTheSameGenerator) {
   EXPECT_EQ(damages[0], damages[1]);
   EXPECT_EQ(after[0], after[1]);
   EXPECT_NE(after[0], 4242u);
+}
+
+// A field of mines and barrels set off by one mine: blasts set off mines
+// and break barrels, whose blasts go on in the same frame. Each blast hits
+// a bystander at most once and only within its radius (a mine is unarmed
+// before it hits anyone, so a later blast cannot set it off again), and
+// the same seed gives the same hits in the same order.
+TEST(TrapBlast, AChainOfBlastsHitsEachBystanderOnceABlastTheSameForTheSameSeed) {
+  // A bystander that records who hit it, and how hard; it outlives
+  // everything, so that each blast in reach finds it alive.
+  class Bystander : public TrapVictim {
+   public:
+    static Bystander& make(const Vec3& at) {
+      auto& made = *static_cast<Bystander*>(finishCreate(new Bystander, true));
+      made.playerIndex = 2;
+      made.box = MapBox{0, 0, 0, 2, 8, 2};
+      made.position = at;
+      made.updateMapPosition();
+      return made;
+    }
+    void takeDamage(CombatMessage& message) override {
+      hits.emplace_back(message.attacker.index, message.damage);
+      Entity& source = *message.attacker.get();
+      reaches.push_back(source.getDamageRadius() - length(source.position - position));
+    }
+    std::vector<std::pair<std::uint16_t, std::int32_t>> hits;
+    // How far inside its blast's radius each hit found it.
+    std::vector<float> reaches;
+  };
+  constexpr float mineReach = 4.0f;
+  constexpr float barrelReach = 3.0f;
+  std::size_t chained = 0;
+  std::size_t broken = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::vector<std::pair<std::uint16_t, std::int32_t>> runs[2];
+    for (auto& run : runs) {
+      TrapWorld w(seed);
+      Random place(seed);
+      const auto somewhere = [&place] {
+        return Vec3{40.0f + place.range(0.0f, 16.0f), 0.0f, 40.0f + place.range(0.0f, 16.0f)};
+      };
+      std::vector<Trap*> mines;
+      for (int i = 0; i < 20; ++i) {
+        Trap& mine = w.placedTrap(i % 2 == 0 ? "Pressure Mine" : "Timer Mine", somewhere());
+        mine.playerIndex = 1;
+        mine.setTrapOwner(EntityHandle(), EntityHandle());
+        mine.damageRadius = mineReach;
+        mine.minDamage = 10;
+        mine.maxDamage = 30;
+        mine.criticalChance = 20;
+        mines.push_back(&mine);
+      }
+      std::vector<Breakable*> barrels;
+      for (int i = 0; i < 12; ++i) {
+        auto& barrel = *static_cast<Breakable*>(Breakable::classType.create(true));
+        barrel.position = somewhere();
+        barrel.box = MapBox{0, 0, 0, 4, 8, 4};
+        barrel.updateMapPosition();
+        barrel.status.hitPoints = 5;
+        barrel.damageRadius = barrelReach;
+        barrel.minDamage = 10;
+        barrel.maxDamage = 20;
+        barrels.push_back(&barrel);
+      }
+      std::vector<Bystander*> bystanders;
+      for (int i = 0; i < 16; ++i) bystanders.push_back(&Bystander::make(somewhere()));
+      w.world().random.setSeed(seed);
+      mines[0]->detonate();
+
+      for (Bystander* b : bystanders) {
+        std::vector<std::uint16_t> from;
+        for (std::size_t h = 0; h < b->hits.size(); ++h) {
+          from.push_back(b->hits[h].first);
+          EXPECT_GE(b->reaches[h], 0.0f);
+          run.push_back(b->hits[h]);
+        }
+        std::sort(from.begin(), from.end());
+        EXPECT_TRUE(std::adjacent_find(from.begin(), from.end()) == from.end()) << "hit twice by one blast";
+      }
+      if (&run == &runs[0]) {
+        chained += static_cast<std::size_t>(
+            std::count_if(mines.begin() + 1, mines.end(), [](Trap* m) { return !m->activated; }));
+        broken += static_cast<std::size_t>(
+            std::count_if(barrels.begin(), barrels.end(), [](Breakable* b) { return !b->isAlive(); }));
+      }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+  }
+  // The field is dense enough for both kinds of chain.
+  EXPECT_GT(chained, 0u);
+  EXPECT_GT(broken, 0u);
 }
 
 // ---- The trigger.
