@@ -373,11 +373,13 @@ class EntityStream {
   // entity's fields as a nested record under the link's name.
   void entityField(const char* name, EntityHandle& handle, bool owned);
   // After an entityField read with inlineEntities: an entity the file
-  // embedded for the link that is not of the kind the link holds (keep
-  // false: a damaged or edited file) was made for that link alone, and
-  // nothing would own or destroy it; it is destroyed and the link cleared.
-  // True when it was.
-  bool dropEmbedded(EntityHandle& handle, bool keep);
+  // embedded for the link that is not of the kind the link holds (keeps
+  // answers false: a damaged or edited file) was made for that link alone,
+  // and nothing would own or destroy it; it is destroyed and the link
+  // cleared. True when it was. The kind is asked only of an embedded
+  // entity: a link read as a handle may name an entry the table has not
+  // read yet, which resolving it would clear.
+  bool dropEmbedded(EntityHandle& handle, bool (*keeps)(Entity& linked));
   // A link to an equipped item: a link in the tagged modes, the item's
   // entity file path (type 10) in the others. A copy pass loads the
   // selected items afresh from those files.

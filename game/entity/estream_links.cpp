@@ -130,8 +130,8 @@ void EntityStream::writeTextRecord(const char* name, StreamType type, const Stri
 
 // ---- Entity links ----
 
-bool EntityStream::dropEmbedded(EntityHandle& handle, bool keep) {
-  if (mode != StreamMode::read || !inlineEntities || keep || !handle.isValid()) return false;
+bool EntityStream::dropEmbedded(EntityHandle& handle, bool (*keeps)(Entity& linked)) {
+  if (mode != StreamMode::read || !inlineEntities || !handle.isValid() || keeps(*handle.get())) return false;
   handle.get()->destroy();
   handle.clear();
   return true;

@@ -51,6 +51,10 @@ std::vector<String> speechChoices() {
   return choices;
 }
 
+// The kinds of entity an actor's links hold.
+bool isItem(Entity& linked) { return linked.isCollectable(); }
+bool isSneakMarker(Entity& linked) { return &linked.getClassType() == &Sneak::classType; }
+
 void flagField(EntityStream& s, const char* name, std::uint8_t& flag, std::int32_t flags) {
   bool value = flag != 0;
   s.boolField(name, value, false, flags);
@@ -158,8 +162,7 @@ void Actor::stream(EntityStream& s) {
   s.entityField("unarmedSlot1", unarmedSlot1, false);
   s.entityField("unarmedSlot2", unarmedSlot2, false);
   // An unarmed attack is an item (see forgetLinksToOthers).
-  for (EntityHandle* attack : {&unarmedSlot1, &unarmedSlot2})
-    s.dropEmbedded(*attack, attack->get()->isCollectable());
+  for (EntityHandle* attack : {&unarmedSlot1, &unarmedSlot2}) s.dropEmbedded(*attack, isItem);
   s.textField("Posture", posture, "Stand", 0);
   s.textField("CurrentAction", currentAction, "", 0);
   s.entityField("SneakLink", sneakLink, false);
@@ -167,8 +170,8 @@ void Actor::stream(EntityStream& s) {
   // and cannot name the actor it was attached to: the marker is this
   // actor's. Anything else embedded there (a damaged file) is dropped. An
   // override leaves the link as it was.
-  if (!entityOverride && !s.dropEmbedded(sneakLink, &sneakLink.get()->getClassType() == &Sneak::classType) &&
-      s.mode == StreamMode::read && s.inlineEntities && sneakLink.isValid())
+  if (!entityOverride && !s.dropEmbedded(sneakLink, isSneakMarker) && s.mode == StreamMode::read &&
+      s.inlineEntities && sneakLink.isValid())
     sneakLink.get()->setAttached(handle);
   flagField(s, "deactivated", deactivated, 0);
   s.intField("selectedStance", selectedStance, 0, 0);
@@ -225,8 +228,7 @@ void Actor::stream(EntityStream& s) {
       // it runs on: it runs on this one, which would otherwise forget it
       // and keep what it lent for good. Anything but an item embedded there
       // (a damaged file) is dropped.
-      if (!s.dropEmbedded(effect, effect.get()->isCollectable()) && s.inlineEntities && !oldEntityFormat &&
-          effect.isValid())
+      if (!s.dropEmbedded(effect, isItem) && s.inlineEntities && !oldEntityFormat && effect.isValid())
         effect.get()->setAttached(handle);
     }
   }

@@ -86,7 +86,8 @@ Inventory* Inventory::of(EntityHandle link) {
 
 void Inventory::holderField(EntityStream& s, EntityHandle& link) {
   s.entityField("Inventory", link, true);
-  if (!s.dropEmbedded(link, of(link) != nullptr)) return;
+  if (!s.dropEmbedded(link, [](Entity& linked) { return dynamic_cast<Inventory*>(&linked) != nullptr; }))
+    return;
   Inventory* fresh = create();
   link = fresh != nullptr ? fresh->handle : EntityHandle();
 }

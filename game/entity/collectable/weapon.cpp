@@ -322,7 +322,7 @@ void Weapon::stream(EntityStream& s) {
   if (!entityOverride) {
     s.entityField("Ammo", ammo, true);
     // Embedded rounds that are no ammunition are no rounds of the weapon's.
-    s.dropEmbedded(ammo, ammo.get()->isAmmo());
+    s.dropEmbedded(ammo, [](Entity& rounds) { return rounds.isAmmo(); });
   }
   s.intField("Mode", currentMode, 0, 0);
   s.boolField("Targeted", targeted, false, 0);

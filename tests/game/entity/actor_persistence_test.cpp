@@ -23,6 +23,7 @@
 #include "tests/support/item_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -487,6 +488,57 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
       EXPECT_EQ(actor->effectLinks.size(), 1u);
     }
   EXPECT_EQ(withPath, 1);
+}
+
+// In a game that has run a while, what an actor starts or loads (a dose, a
+// sneak marker, the rounds a reload splits off) takes an entry freed by an
+// earlier entity, after the actor's own, with a serial moved on. The table
+// is read in order: when the actor is read, that entry is not read yet, and
+// its links must come through as stored all the same, or the loaded game
+// would forget the dose running on the actor (its lent modifiers then
+// stayed for good), the actor's sneaking and the weapon's rounds.
+TEST(ActorPersistence, LinksToEntriesReadAfterTheActorWithNewSerialsReadAsStored) {
+  RaceTable races;
+  std::string section;
+  {
+    ActorWorld w;
+    World& world = w.world();
+    Actor& actor = plainActor();
+    actor.setSprite(String());
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, 30);
+    actor.status.hitPoints = 30;
+    Weapon& gun = w.weapon("Pistol", 10.0f);
+    actor.handSlots[Actor::hand1Slot].item = gun.handle;
+    // Entries that served and were freed, taken again below.
+    std::vector<Entity*> gone;
+    for (int i = 0; i < 3; ++i) gone.push_back(&w.item("spent"));
+    for (Entity* entity : gone) entity->destroy();
+    world.drainRemovalQueue();
+    Collectable& dose = w.item("stim");
+    dose.setAttached(actor.handle);
+    actor.addTimedEffect(dose.handle);
+    setLoadedRounds(gun, 6);
+    actor.setSneaking(true);
+    for (EntityHandle link : {dose.handle, gun.ammo, actor.sneakLink}) {
+      ASSERT_GT(link.index, gun.handle.index);
+      ASSERT_NE(link.serial, 0);
+    }
+    section = entitiesSection(world);
+  }
+  expectSameAfterReading(section);
+  ActorWorld again;
+  ASSERT_TRUE(readEntitiesSection(again.world(), section));
+  int actors = 0;
+  for (const auto& entry : again.world().entities) {
+    auto* actor = dynamic_cast<Actor*>(entry.entity);
+    if (actor == nullptr) continue;
+    ++actors;
+    ASSERT_EQ(actor->effectLinks.size(), 1u);
+    EXPECT_EQ(actor->effectLinks.front().get()->displayName, "stim");
+    EXPECT_EQ(actor->sneakLink.get()->attached, actor->handle);
+    EXPECT_EQ(actor->getHandItem(Actor::hand1Slot).get()->getAmmoCount(), 6);
+  }
+  EXPECT_EQ(actors, 1);
 }
 
 // A saved game read back gives the actor the box of its posture: the read
