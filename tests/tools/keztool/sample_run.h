@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "common/options.h"
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/report/exception.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
@@ -38,9 +42,26 @@ inline Player* commandingPlayer(const Client& client) {
   return local;
 }
 
-inline void playSampleMission(std::uint32_t seed,
-                              const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
-                              const std::function<void(net_test::LoopApplication&)>& finished = nullptr) {
+// The whole game as a saved game holds it, written by the frame client
+// given (null: none), under "user/save/NAME.sav". The view is saved too,
+// and a viewer looks where it likes: every run looks at one spot first.
+inline std::string savedGame(World& world, const char* name, FrameClient* frames = nullptr) {
+  world.mapManager().projection.setCentre(Vec3{50.0f, 0.0f, 50.0f});
+  const String path = String("user/save/") + name + ".sav";
+  EXPECT_TRUE(world.writeMission(path, nullptr, true, frames));
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) return std::string();
+  std::string bytes(static_cast<std::size_t>(std::max(file->size(), 0)), '\0');
+  if (file->read(bytes.data(), static_cast<std::int32_t>(bytes.size())) != file->size()) bytes.clear();
+  file->release();
+  return bytes;
+}
+
+// The game loaded from the file (the sample mission or a game saved from
+// it) and played as playSampleMission plays the sample mission.
+inline void playSampleFile(const char* file, std::uint32_t seed,
+                           const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
+                           const std::function<void(net_test::LoopApplication&)>& finished = nullptr) {
   gameData.create();
   World* const previous = theWorld;
   theWorld = new World;
@@ -52,7 +73,7 @@ inline void playSampleMission(std::uint32_t seed,
     options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
     prepare(app, client);
     try {
-      client.runSinglePlayer(sampleMissionPath);
+      client.runSinglePlayer(file);
     } catch (const Exception& error) {
       ADD_FAILURE() << error.message().text();
     }
@@ -63,6 +84,12 @@ inline void playSampleMission(std::uint32_t seed,
   options.gameSettings.randomSeed = 0;
   delete theWorld;
   theWorld = previous;
+}
+
+inline void playSampleMission(std::uint32_t seed,
+                              const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
+                              const std::function<void(net_test::LoopApplication&)>& finished = nullptr) {
+  playSampleFile(sampleMissionPath, seed, prepare, finished);
 }
 
 }  // namespace sample_run

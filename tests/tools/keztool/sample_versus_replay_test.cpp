@@ -39,6 +39,7 @@
 #include "tests/support/replay_bytes.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/test_network.h"
+#include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/recording_writer.h"
 #include "tools/keztool/sample_mission.h"
@@ -88,20 +89,6 @@ std::string gameState(World& world) {
   const String bytes = file->string();
   file->release();
   return state + std::string(bytes.text(), bytes.length());
-}
-
-// The whole game as a saved game holds it. The view is saved too, and a
-// viewer looks where it likes: both look at one spot first.
-std::string savedGame(World& world, const char* name) {
-  world.mapManager().projection.setCentre(Vec3{50.0f, 0.0f, 50.0f});
-  const String path = String("user/save/") + name + ".sav";
-  EXPECT_TRUE(world.writeMission(path, nullptr, true, nullptr));
-  File* file = fileManager.open(path, fileMode::read);
-  if (file == nullptr) return std::string();
-  std::string bytes(static_cast<std::size_t>(std::max(file->size(), 0)), '\0');
-  if (file->read(bytes.data(), static_cast<std::int32_t>(bytes.size())) != file->size()) bytes.clear();
-  file->release();
-  return bytes;
 }
 
 // A client whose World is the process's: it keeps the game's state at the
@@ -328,7 +315,7 @@ PlayedGame playRecordedGame(Recording& recording) {
                 [&] { return host.waitingFrameCount() == 0 && world.tickCount == host.nextFrameTick; });
       game.finalTick = world.tickCount;
       game.finalState = gameState(world);
-      game.savedGame = savedGame(world, "recorded");
+      game.savedGame = sample_run::savedGame(world, "recorded");
       game.states = host.states;
       game.hostNumber = host.localSetup.playerNumber;
       game.chatsHeard = remote.chatsHeard;
@@ -369,7 +356,7 @@ PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::
           viewer, nullptr, [] {}, [&] { return ++more > 20; });
       game.finalTick = world.tickCount;
       game.finalState = gameState(world);
-      game.savedGame = savedGame(world, "replayed");
+      game.savedGame = sample_run::savedGame(world, "replayed");
       game.states = viewer.states;
     } catch (const Exception& error) {
       ADD_FAILURE() << error.message().text();
