@@ -134,15 +134,30 @@ void WGameMain::onModalTick() {
   if (closesAfterFirstFrame) close(closeCancel);
 }
 
-bool WGameMain::clickAt(Point viewPoint) {
+bool WGameMain::mayTakeOrders(Entity& member) {
+  return member.nullFlag == 0 && member.isAlive() && !member.isUnconscious() && theWorld != nullptr &&
+         theWorld->isEntityTurn(EntityHandle::fromEntity(&member));
+}
+
+EntityHandle WGameMain::orderedMember() const {
   Player* local = localPlayer();
-  if (local == nullptr || client == nullptr) return false;
-  for (EntityHandle member : local->squad) {
-    Entity* entity = member.get();
-    if (entity == nullptr || entity->nullFlag || !entity->isAlive()) continue;
-    return client->queueMove(member, worldView->viewToWorld(viewPoint, entity->position.y), 0);
-  }
-  return false;
+  if (local == nullptr) return EntityHandle();
+  // The member the player has selected; in turn-based play that is the one
+  // whose turn it is. The first of the squad may be out of its turn, on
+  // overwatch or knocked out: an order for it would be dropped by every
+  // peer, and no other member could be moved at all.
+  for (EntityHandle member : local->squad)
+    if (isSelected(*member.get()) && mayTakeOrders(*member.get())) return member;
+  for (EntityHandle member : local->squad)
+    if (mayTakeOrders(*member.get())) return member;
+  return EntityHandle();
+}
+
+bool WGameMain::clickAt(Point viewPoint) {
+  if (client == nullptr) return false;
+  EntityHandle member = orderedMember();
+  if (!member.isValid()) return false;
+  return client->queueMove(member, worldView->viewToWorld(viewPoint, member.get()->position.y), 0);
 }
 
 bool WGameMain::takesCommands() const {

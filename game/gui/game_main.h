@@ -7,10 +7,10 @@
 //
 // So far the least of it that the session uses: the selection of a squad
 // member, the waiting list shown while players load, the world view's
-// camera and its drawing each frame, a left click that orders the first
-// member of the local squad to walk there, and Escape, which ends the
-// mission; both only while the window is open, has shown its first frame
-// and no other modal window runs above it. The screens, the heads-up
+// camera and its drawing each frame, a left click that orders the selected
+// member of the local squad (else the first that may act) to walk there,
+// and Escape, which ends the mission; both only while the window is open,
+// has shown its first frame and no other modal window runs above it. The screens, the heads-up
 // windows and the other hot keys come with the in-game screens.
 
 #include <cstdint>
@@ -53,13 +53,19 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // window, a run ends by itself. From the first frame on the window takes
   // the player's input.
   void onModalTick() override;
-  // Queues a Move to the map position under the view point for the first
-  // living member of the local squad; false when there is none.
+  // Queues a Move to the map position under the view point for the member
+  // the player commands (orderedMember); false when there is none.
   bool clickAt(Point viewPoint);
+  // The local squad's member a click orders: the first selected one that
+  // may take an order now, else the first that may; null when none may.
+  EntityHandle orderedMember() const;
 
   static bool isSelected(Entity& entity);
   // A member the player commands: alive.
   static bool isPlayerControlled(Entity& entity);
+  // A member whose order every peer carries out now: alive, awake and, in
+  // turn-based play, having its turn.
+  static bool mayTakeOrders(Entity& member);
 
   // ---- Client::ClientWindow.
   void onParentResized(Point parentSize) override;

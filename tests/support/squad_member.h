@@ -1,8 +1,9 @@
 #pragma once
 // Test support: a character as the players and the session see it. It
-// keeps its squad position, dies when killed, records the experience and
-// the commands it is given and the keep-turn flag, and answers the
-// attribute record the test sets (charisma, experience).
+// keeps its squad position, dies when killed, may be knocked out or have
+// its turn, records the experience and the commands it is given and the
+// keep-turn flag, and answers the attribute record the test sets
+// (charisma, experience).
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,8 @@ class SquadMember : public Entity {
   bool isActor() override { return actor; }
   bool isAlive() override { return alive; }
   bool isOnMap() override { return onMap; }
+  bool isUnconscious() override { return unconscious && alive; }
+  bool isHavingTurn() override { return havingTurn; }
   std::int32_t getGuiSlot() override { return guiSlot; }
   void setGuiSlot(std::int32_t slot) override { guiSlot = slot; }
   void kill(const String& death) override {
@@ -48,6 +51,8 @@ class SquadMember : public Entity {
   bool alive = true;
   bool onMap = true;
   bool memberFlag = true;
+  bool unconscious = false;
+  bool havingTurn = false;
   std::int32_t guiSlot = 0;
   Attributes attributes;
   std::vector<String> deaths;

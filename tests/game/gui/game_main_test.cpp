@@ -14,9 +14,11 @@
 #include "engine/event/keys.h"
 #include "engine/window/window_manager.h"
 #include "game/net/client.h"
+#include "game/world/player.h"
 #include "game/world/world.h"
 #include "std_app/application.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/squad_member.h"
 
 namespace {
 
@@ -181,6 +183,73 @@ TEST(GameMain, AChatLineKeepsTheWholeText) {
     main.onChat(7, c.text, c.team);
     EXPECT_EQ(main.lastChatLine.length(), c.expected.length());
     EXPECT_TRUE(main.lastChatLine == c.expected);
+  }
+}
+
+// A click walks the member the player commands: the selected one, which
+// in turn-based play is the one whose turn it is. A member that cannot take
+// the order now (its turn over, knocked out, dead) is passed over for the
+// first that can, and where none can (another side's turn) nothing is
+// sent: an order for such a member is dropped by every peer, and the
+// others could never be moved.
+TEST(GameMain, AClickOrdersTheMemberThePlayerCommands) {
+  enum Member { first, second, third, nobody };
+  struct Case {
+    const char* what;
+    bool turnBased;
+    Member selected;
+    bool firstOutOfTurn;
+    bool firstKnockedOut;
+    bool firstDead;
+    bool sideOutOfTurn;
+    Member ordered;
+  };
+  const Case cases[] = {
+      {"real time, the first selected", false, first, false, false, false, false, first},
+      {"real time, the third selected", false, third, false, false, false, false, third},
+      {"real time, nobody selected", false, nobody, false, false, false, false, first},
+      {"real time, the selected first knocked out", false, first, false, true, false, false, second},
+      {"real time, the selected first dead", false, first, false, false, true, false, second},
+      {"in turns, the first's turn over, the second's selected", true, second, true, false, false, false, second},
+      {"in turns, the first's turn over, nobody selected", true, nobody, true, false, false, false, second},
+      {"in turns, the first knocked out", true, nobody, false, true, false, false, second},
+      {"in turns, the other side's turn", true, first, false, false, false, true, nobody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldScope scope;
+    World& world = scope.world;
+    world.players.resize(2);
+    Player& local = world.players[1];
+    local.setup.playerNumber = 3;
+    local.setup.present = 1;
+    GameWindowRig rig;
+    rig.client.localSetup.playerNumber = 3;
+    rig.client.acceptCommands = 1;
+    SquadMember* members[] = {SquadMember::create(1, 1), SquadMember::create(1, 2), SquadMember::create(1, 3)};
+    TurnGroup group;
+    for (SquadMember* member : members) {
+      local.addMember(member->handle);
+      group.addMember(member->handle);
+      member->havingTurn = c.turnBased;
+    }
+    if (c.turnBased) {
+      world.turnMode = 2;
+      world.turnGroups.push_back(group);
+      // The turn of a group after this side's.
+      if (c.sideOutOfTurn) world.currentTurnGroup = 1;
+    }
+    if (c.selected != nobody) members[c.selected]->entityFlags = 0x40;
+    members[first]->havingTurn = c.turnBased && !c.firstOutOfTurn;
+    members[first]->unconscious = c.firstKnockedOut;
+    members[first]->alive = !c.firstDead;
+
+    WGameMain main(&rig.client, &rig.client);
+    EXPECT_EQ(main.clickAt(Point(10, 10)), c.ordered != nobody);
+    ASSERT_EQ(rig.client.pendingCommands.size(), c.ordered != nobody ? 1u : 0u);
+    if (c.ordered == nobody) continue;
+    EXPECT_EQ(rig.client.pendingCommands[0].type(), CommandType::Move);
+    EXPECT_EQ(rig.client.pendingCommands[0].issuer, members[c.ordered]->handle.index);
   }
 }
 
