@@ -55,14 +55,15 @@ void WGameMain::ensureSelection() {
   // A selection that exists (a saved game's) names the current member: the
   // one the player was commanding stays the one the screens act for.
   for (EntityHandle member : local->squad) {
-    if (isSelected(*member.get())) {
+    Entity* entity = member.get();
+    if (entity != nullptr && isSelected(*entity)) {
       local->currentMember = member;
       return;
     }
   }
   for (EntityHandle member : local->squad) {
     Entity* entity = member.get();
-    if (entity->nullFlag || !entity->isAlive()) continue;
+    if (entity == nullptr || entity->nullFlag || !entity->isAlive()) continue;
     entity->entityFlags = static_cast<std::uint8_t>(entity->entityFlags | selectedFlag);
     entity->stampChange();
     local->currentMember = member;
@@ -146,10 +147,12 @@ EntityHandle WGameMain::orderedMember() const {
   // whose turn it is. The first of the squad may be out of its turn, on
   // overwatch or knocked out: an order for it would be dropped by every
   // peer, and no other member could be moved at all.
+  // A member that is gone (its handle stale) is passed over.
   for (EntityHandle member : local->squad)
-    if (isSelected(*member.get()) && mayTakeOrders(*member.get())) return member;
+    if (Entity* entity = member.get(); entity != nullptr && isSelected(*entity) && mayTakeOrders(*entity))
+      return member;
   for (EntityHandle member : local->squad)
-    if (mayTakeOrders(*member.get())) return member;
+    if (Entity* entity = member.get(); entity != nullptr && mayTakeOrders(*entity)) return member;
   return EntityHandle();
 }
 

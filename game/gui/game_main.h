@@ -10,8 +10,9 @@
 // camera and its drawing each frame, a left click that orders the selected
 // member of the local squad (else the first that may act) to walk there,
 // and Escape, which ends the mission; both only while the window is open,
-// has shown its first frame and no other modal window runs above it. The screens, the heads-up
-// windows and the other hot keys come with the in-game screens.
+// has shown its first frame and no other modal window runs above it. The
+// screens, the heads-up windows and the other hot keys come with the
+// in-game screens.
 
 #include <cstdint>
 
