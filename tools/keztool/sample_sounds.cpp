@@ -73,6 +73,14 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/NormalMaleHit.wav", wavOf({{260.0, 60}, {200.0, 90}})},
       {"sound/NormalMaleDeath.wav", wavOf({{240.0, 120}, {180.0, 120}, {120.0, 200}})},
       {"sound/HumanDeath.wav", wavOf({{110.0, 250}})},
+      // The body's sound for each way of dying but the plain fall.
+      {"sound/HumanExplode.wav", wavOf({{70.0, 150}, {110.0, 200}})},
+      {"sound/HumanElectrify.wav", wavOf({{1500.0, 80}, {900.0, 80}, {110.0, 150}})},
+      {"sound/HumanFire.wav", wavOf({{400.0, 120}, {110.0, 200}})},
+      {"sound/HumanMelt.wav", wavOf({{500.0, 150}, {250.0, 200}})},
+      {"sound/HumanCutinhalf.wav", wavOf({{800.0, 60}, {110.0, 200}})},
+      {"sound/HumanBighole.wav", wavOf({{90.0, 100}, {110.0, 200}})},
+      {"sound/HumanRiddled.wav", wavOf({{150.0, 50}, {130.0, 50}, {110.0, 200}})},
       {"sound/FootLeft.wav", wavOf({{90.0, 100}})},
       {"sound/FootRight.wav", wavOf({{100.0, 100}})},
       // The sample pistol (sound type "pistolLight").

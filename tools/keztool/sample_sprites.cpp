@@ -370,9 +370,19 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
       record("StandFallenforward", prone, {delay, 600, 0}),
       record("StandGetupback", crouch, {delay, 150, 0}),
       record("StandGetupforward", crouch, {delay, 150, 0}),
-      // The body's fall sounds as it lands.
+      // A hit cries out in whatever posture it finds the character.
+      record("CrouchRecoil", crouch, {delay, 150, 0, soundLeft, 0}),
+      record("ProneRecoil", prone, {delay, 150, 0, soundLeft, 0}),
+      // The body's fall sounds as it lands: the plain death with the fall,
+      // each way of dying a killing blow picks with a sound of its own.
       record("Death", prone, {delay, 150, 0, 0, soundLeft}),
-      record("DeathFire", prone, {delay, 150, 0, 0, 0}),
+      record("DeathExplode", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathElectrify", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathFire", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathMelt", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathCutinhalf", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathBighole", prone, {delay, 150, 0, 0, soundLeft}),
+      record("DeathRiddled", prone, {delay, 150, 0, 0, soundLeft}),
   };
   return spriteFile(path, 4, 10, 4, Point(16, 92), std::move(animations), std::move(records));
 }

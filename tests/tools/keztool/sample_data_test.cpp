@@ -142,12 +142,14 @@ TEST_F(SampleData, TheTurnSoundsAreShortPcmTones) {
 }
 
 // The sounds the sample character makes (a male of the "Normal" build, a
-// human: its blows, its cry when hit, its death cries, its footsteps), the
-// sample pistol's shot, reload and empty click, and the level-up chime.
+// human: its blows, its cry when hit, its death cries and the sound of each
+// way of dying, its footsteps), the sample pistol's shot, reload and empty
+// click, and the level-up chime.
 TEST_F(SampleData, TheCharacterSoundsAreShortPcmTones) {
   for (const char* name : {"NormalMaleAttack1", "NormalMaleAttack2", "NormalMaleHit", "NormalMaleDeath",
-                           "HumanDeath", "FootLeft", "FootRight", "pistolLightSingle", "pistolLightReload",
-                           "pistolLightOutofAmmo", "levelup"}) {
+                           "HumanDeath", "HumanExplode", "HumanElectrify", "HumanFire", "HumanMelt",
+                           "HumanCutinhalf", "HumanBighole", "HumanRiddled", "FootLeft", "FootRight",
+                           "pistolLightSingle", "pistolLightReload", "pistolLightOutofAmmo", "levelup"}) {
     SCOPED_TRACE(name);
     expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
   }
@@ -546,6 +548,15 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
                            "StandPickup",
                            "StandMagichigh",
                            "StandMagiclow",
+                           "CrouchRecoil",
+                           "ProneRecoil",
+                           "DeathExplode",
+                           "DeathElectrify",
+                           "DeathFire",
+                           "DeathMelt",
+                           "DeathCutinhalf",
+                           "DeathBighole",
+                           "DeathRiddled",
                            "StandFallback",
                            "StandFallforward",
                            "StandFallenback",
@@ -579,8 +590,11 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
   EXPECT_TRUE(has(steps("StandPickup"), {-43, -42}));
   EXPECT_TRUE(has(steps("StandWalk"), {-44, -41, -40}));
   EXPECT_TRUE(has(steps("StandRun"), {-44, -41, -40}));
-  // The blow, the recoil and the fall each have a sound point.
-  for (const char* name : {"StandAttack", "StandRecoil", "Death"}) {
+  // The blow, the recoil in each posture and every way of dying each have a
+  // sound point.
+  for (const char* name : {"StandAttack", "StandRecoil", "CrouchRecoil", "ProneRecoil", "Death", "DeathExplode",
+                           "DeathElectrify", "DeathFire", "DeathMelt", "DeathCutinhalf", "DeathBighole",
+                           "DeathRiddled"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(has(steps(name), {-44}));
   }
