@@ -370,6 +370,12 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
       record("StandFallenforward", prone, {delay, 600, 0}),
       record("StandGetupback", crouch, {delay, 150, 0}),
       record("StandGetupforward", crouch, {delay, 150, 0}),
+      // Climbing a ladder: the hands reach up and take the next rung, a
+      // stride of the climb at each; between two climbing steps the
+      // character holds on.
+      record("StandClimbup", reach, {0, 1, loop}, 0.2f),
+      record("StandClimbdown", reach, {1, 0, loop}, 0.2f),
+      record("StandClimb", reach, {delay, 100, 0}),
       // A hit cries out in whatever posture it finds the character.
       record("CrouchRecoil", crouch, {delay, 150, 0, soundLeft, 0}),
       record("ProneRecoil", prone, {delay, 150, 0, soundLeft, 0}),
@@ -384,6 +390,21 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
       record("DeathBighole", prone, {delay, 150, 0, 0, soundLeft}),
       record("DeathRiddled", prone, {delay, 150, 0, 0, soundLeft}),
   };
+  // Crouching or lying, the character attacks, picks up, works with its
+  // hands and is knocked down as it does standing, low: the blow and the
+  // item taken at the release, the blow's sound with it.
+  for (const auto& [posture, pose] : {std::pair{"Crouch", crouch}, std::pair{"Prone", prone}}) {
+    const std::string name = posture;
+    records.push_back(record((name + "Attack").c_str(), pose, {delay, 120, 0, soundLeft, releaseZero, 0}));
+    records.push_back(record((name + "Pickup").c_str(), pose, {delay, 150, 0, releaseZero, 0}));
+    records.push_back(record((name + "Magic").c_str(), pose, {delay, 200, 0, soundLeft, 0, 0}));
+    for (const char* fall : {"Fallback", "Fallforward"})
+      records.push_back(record((name + fall).c_str(), prone, {delay, 150, 0}));
+    for (const char* lying : {"Fallenback", "Fallenforward"})
+      records.push_back(record((name + lying).c_str(), prone, {delay, 600, 0}));
+    for (const char* getup : {"Getupback", "Getupforward"})
+      records.push_back(record((name + getup).c_str(), pose, {delay, 150, 0}));
+  }
   return spriteFile(path, 4, 10, 4, Point(16, 92), std::move(animations), std::move(records));
 }
 

@@ -548,6 +548,9 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
                            "StandPickup",
                            "StandMagichigh",
                            "StandMagiclow",
+                           "StandClimbup",
+                           "StandClimbdown",
+                           "StandClimb",
                            "CrouchRecoil",
                            "ProneRecoil",
                            "DeathExplode",
@@ -587,14 +590,33 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
       }
     }
   }
-  EXPECT_TRUE(has(steps("StandPickup"), {-43, -42}));
+  // Crouching and lying, the character does what it does standing.
+  for (const char* posture : {"Crouch", "Prone"})
+    for (const char* action : {"Attack", "Pickup", "Magic", "Fallback", "Fallforward", "Fallenback",
+                               "Fallenforward", "Getupback", "Getupforward"}) {
+      const std::string name = std::string(posture) + action;
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(steps(name.c_str()).empty());
+    }
+  for (const char* name : {"StandPickup", "CrouchPickup", "PronePickup", "CrouchAttack", "ProneAttack"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(has(steps(name), {-43, -42}));
+  }
+  // A climbing step carries the climber up or down the ladder.
+  for (const char* name : {"StandClimbup", "StandClimbdown"}) {
+    SCOPED_TRACE(name);
+    const std::int32_t index = sprite.findAnimation(name);
+    ASSERT_GE(index, 0);
+    const std::vector<float>& strides = sprite.animationInfo(static_cast<std::uint16_t>(index)).stepValues;
+    EXPECT_TRUE(std::any_of(strides.begin(), strides.end(), [](float stride) { return stride > 0.0f; }));
+  }
   EXPECT_TRUE(has(steps("StandWalk"), {-44, -41, -40}));
   EXPECT_TRUE(has(steps("StandRun"), {-44, -41, -40}));
   // The blow, the recoil in each posture and every way of dying each have a
   // sound point.
-  for (const char* name : {"StandAttack", "StandRecoil", "CrouchRecoil", "ProneRecoil", "Death", "DeathExplode",
-                           "DeathElectrify", "DeathFire", "DeathMelt", "DeathCutinhalf", "DeathBighole",
-                           "DeathRiddled"}) {
+  for (const char* name : {"StandAttack", "CrouchAttack", "ProneAttack", "StandRecoil", "CrouchRecoil",
+                           "ProneRecoil", "Death", "DeathExplode", "DeathElectrify", "DeathFire", "DeathMelt",
+                           "DeathCutinhalf", "DeathBighole", "DeathRiddled"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(has(steps(name), {-44}));
   }
