@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/first_difference.h"
 #include "tests/support/process_support.h"
 
 namespace {
@@ -86,13 +87,6 @@ bool readPeerSavedGame(const std::string& file, PeerSavedGame& out) {
     ++out.currentMembers;
   }
   return true;
-}
-
-std::size_t firstDifferenceAt(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return i;
-  return a.size() == b.size() ? std::string::npos : n;
 }
 
 // How the two processes meet: the join screen's own host and an address,

@@ -28,6 +28,7 @@
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/first_difference.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 #include "tests/tools/keztool/sample_run.h"
@@ -154,9 +155,8 @@ LongRun playLong(const char* file, std::int32_t saveAt, std::int32_t endAt) {
 
 // Where two saved games first differ, for the failure's message.
 std::string firstDifference(const std::string& a, const std::string& b) {
-  std::size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  if (at == a.size() && at == b.size()) return "equal";
+  const std::size_t at = firstDifferenceAt(a, b);
+  if (at == std::string::npos) return "equal";
   return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
          std::to_string(at);
 }
