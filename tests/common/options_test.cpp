@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/language.h"
@@ -13,6 +14,7 @@
 #include "platform/file/file_faults.h"
 #include "tests/common/language_tree.h"
 #include "tests/common/options_golden.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/options_round_trip.h"
 #include "tests/support/report_capture.h"
 
@@ -472,6 +474,14 @@ TEST_F(OptionsFile, SaveAfterAStartWithoutAFileIsTheGoldenFile) {
   ASSERT_TRUE(again.loadConfig());
   EXPECT_TRUE(again.saveConfig());
   EXPECT_EQ(saved(), golden());
+}
+
+// The options_read fuzz target starts from the file a first run writes:
+// the seed is that file, so that mutations start from every key read
+// whole (a seed the parser gives up on at its second line reaches none).
+TEST(Options, TheFuzzSeedOfTheDefaultsIsTheFileAFirstRunWrites) {
+  const std::pair<std::string, std::string> seeds[] = {{"defaults.cfg", golden()}};
+  fuzz_corpus::expectStoredSeeds("options_read", seeds);
 }
 
 TEST_F(OptionsFile, LoadReadsTheFileAndTheLanguageTables) {
