@@ -1,5 +1,6 @@
 #include "game/gui/game_main.h"
 
+#include "common/options.h"
 #include "engine/display/display.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
@@ -16,6 +17,10 @@ namespace {
 
 // The map flag of a selected entity.
 constexpr std::uint8_t selectedFlag = 0x40;
+// Shift in the modifier word of a mouse event.
+constexpr std::uint16_t shiftModifier = 0x1;
+// The run mode option's "run": a plain click runs, Shift walks.
+constexpr std::int32_t runModeRun = 2;
 
 }  // namespace
 
@@ -156,11 +161,17 @@ EntityHandle WGameMain::orderedMember() const {
   return EntityHandle();
 }
 
-bool WGameMain::clickAt(Point viewPoint) {
+bool WGameMain::clickRuns(std::uint16_t modifiers) {
+  const bool shift = (modifiers & shiftModifier) != 0;
+  return options.runMode == runModeRun ? !shift : shift;
+}
+
+bool WGameMain::clickAt(Point viewPoint, std::uint16_t modifiers) {
   if (client == nullptr) return false;
   EntityHandle member = orderedMember();
   if (!member.isValid()) return false;
-  return client->queueMove(member, worldView->viewToWorld(viewPoint, member.get()->position.y), 0);
+  return client->queueMove(member, worldView->viewToWorld(viewPoint, member.get()->position.y),
+                           clickRuns(modifiers) ? Client::runModifier : 0);
 }
 
 bool WGameMain::takesCommands() const {
@@ -177,5 +188,5 @@ void WGameMain::onKeyPress(const KeyPressEvent& event) {
 
 void WGameMain::onMousePress(const MousePressEvent& event) {
   if (!takesCommands()) return;
-  if (event.button == keyLButton) clickAt(Point(event.x, event.y));
+  if (event.button == keyLButton) clickAt(Point(event.x, event.y), event.modifiers);
 }

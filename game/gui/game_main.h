@@ -8,8 +8,8 @@
 // So far the least of it that the session uses: the selection of a squad
 // member, the waiting list shown while players load, the world view's
 // camera and its drawing each frame, a left click that orders the selected
-// member of the local squad (else the first that may act) to walk there,
-// and Escape, which ends the mission; both only while the window is open,
+// member of the local squad (else the first that may act) to walk or run
+// there, and Escape, which ends the mission; both only while the window is open,
 // has shown its first frame and no other modal window runs above it. The
 // screens, the heads-up windows and the other hot keys come with the
 // in-game screens.
@@ -55,8 +55,14 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // the player's input.
   void onModalTick() override;
   // Queues a Move to the map position under the view point for the member
-  // the player commands (orderedMember); false when there is none.
-  bool clickAt(Point viewPoint);
+  // the player commands (orderedMember); false when there is none. The
+  // member runs when Shift (bit 0 of the event's modifier word) is held,
+  // or without it when the run mode option asks for running.
+  bool clickAt(Point viewPoint, std::uint16_t modifiers = 0);
+  // Whether a click with these modifiers runs: Shift, inverted by the
+  // run mode option 2 ("run"). The smart mode (1) decides per member in
+  // the full world view; here it walks as the walk mode does.
+  static bool clickRuns(std::uint16_t modifiers);
   // The local squad's member a click orders: the first selected one that
   // may take an order now, else the first that may; null when none may.
   EntityHandle orderedMember() const;

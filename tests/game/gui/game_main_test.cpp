@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
@@ -250,6 +251,52 @@ TEST(GameMain, AClickOrdersTheMemberThePlayerCommands) {
     if (c.ordered == nobody) continue;
     EXPECT_EQ(rig.client.pendingCommands[0].type(), CommandType::Move);
     EXPECT_EQ(rig.client.pendingCommands[0].issuer, members[c.ordered]->handle.index);
+  }
+}
+
+
+// A click runs the member as the player asks: Shift runs, and the run mode
+// option "run" (2) turns that round, so that a plain click runs and Shift
+// walks. The smart mode (1) is not decided here: it walks as "walk" (0).
+TEST(GameMain, AClickRunsAsShiftAndTheRunModeOptionAsk) {
+  const struct {
+    std::int32_t runMode;
+    std::uint16_t modifiers;
+    bool runs;
+  } cases[] = {
+      {0, 0, false}, {0, 1, true}, {2, 0, true}, {2, 1, false},
+      {1, 0, false}, {1, 1, true}, {0, 8, false}, {2, 8 | 0x40, true},
+  };
+  // The option is the program's own: the next test finds it as it was.
+  struct Restore {
+    std::int32_t runMode = options.runMode;
+    ~Restore() { options.runMode = runMode; }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "run mode " << c.runMode << ", modifiers " << c.modifiers);
+    options.runMode = c.runMode;
+    WorldScope scope;
+    scope.world.players.resize(2);
+    Player& local = scope.world.players[1];
+    local.setup.playerNumber = 3;
+    local.setup.present = 1;
+    GameWindowRig rig;
+    rig.client.localSetup.playerNumber = 3;
+    rig.client.acceptCommands = 1;
+    local.addMember(SquadMember::create(1, 1)->handle);
+    WGameMain main(&rig.client, &rig.client);
+    main.onModalTick();
+
+    MouseButtonPayload press;
+    press.button = keyLButton;
+    press.modifiers = c.modifiers;
+    press.x = 10;
+    press.y = 10;
+    eventManager.postEvent(MousePressEvent(press));
+    eventManager._flushEvents();
+    ASSERT_EQ(rig.client.pendingCommands.size(), 1u);
+    EXPECT_EQ(rig.client.pendingCommands[0].type(), CommandType::Move);
+    EXPECT_EQ(rig.client.pendingCommands[0].flag(0), c.runs);
   }
 }
 
