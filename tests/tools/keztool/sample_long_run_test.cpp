@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
@@ -161,20 +160,6 @@ std::string firstDifference(const std::string& a, const std::string& b) {
          std::to_string(at);
 }
 
-// The game's turn setting for the scope.
-class TurnSetting {
- public:
-  explicit TurnSetting(std::int32_t turns) : saved_(options.gameSettings.turnBased) {
-    options.gameSettings.turnBased = turns;
-  }
-  ~TurnSetting() { options.gameSettings.turnBased = saved_; }
-  TurnSetting(const TurnSetting&) = delete;
-  TurnSetting& operator=(const TurnSetting&) = delete;
-
- private:
-  std::int32_t saved_;
-};
-
 constexpr std::int32_t savedPartWay = 700;
 constexpr std::int32_t playedTicks = 2400;
 
@@ -183,7 +168,7 @@ TEST(SampleLongRun, TheSameSeedPlaysTheSameLongGameAndASavedGamePlaysOnAlikeLeav
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   for (const std::int32_t turns : {0, 1}) {
     SCOPED_TRACE(turns == 0 ? "real time" : "turns once the sides meet");
-    const TurnSetting setting(turns);
+    const sample_run::TurnSetting setting(turns);
     ReportCapture warnings;
     FixedWallClock clock(4242u);
     const LongRun first = playLong(sampleMissionPath, savedPartWay, playedTicks);

@@ -86,6 +86,20 @@ inline void playSampleFile(const char* file, std::uint32_t seed,
   theWorld = previous;
 }
 
+// The game's turn setting for the scope.
+class TurnSetting {
+ public:
+  explicit TurnSetting(std::int32_t turns) : saved_(options.gameSettings.turnBased) {
+    options.gameSettings.turnBased = turns;
+  }
+  ~TurnSetting() { options.gameSettings.turnBased = saved_; }
+  TurnSetting(const TurnSetting&) = delete;
+  TurnSetting& operator=(const TurnSetting&) = delete;
+
+ private:
+  std::int32_t saved_;
+};
+
 inline void playSampleMission(std::uint32_t seed,
                               const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
                               const std::function<void(net_test::LoopApplication&)>& finished = nullptr) {
