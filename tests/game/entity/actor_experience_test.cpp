@@ -2,8 +2,9 @@
 // the level-up sound for the actor's player, hit points kept in proportion
 // to the new maximum (and kept as they are without an old maximum), the
 // "Level" field of an entity file raising the character once at full hit
-// points, gaining exactly one level from a threshold, and the seeded
-// spending of skill and perk points that every peer repeats alike.
+// points, gaining exactly one level from a threshold, the seeded
+// spending of skill and perk points that every peer repeats alike, and a
+// kill's experience reaching the living characters of the squad.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,53 @@ TEST_F(Experience, ALevelKeepsTheShareOfHitPointsAndPlaysTheLevelUpSound) {
   actor.status.hitPoints = 7;
   actor.levelUp(0);
   EXPECT_EQ(actor.status.hitPoints, 7);
+}
+
+// A kill's experience reaches the squad's characters as they are: a victim
+// of 1000 experience (level 2) is worth (1 + 0.15 x 2) x 100 = 130 to
+// every living member and nothing to a dead one, at once in real time; in
+// turns eight such kills wait in the pool and come together, a level for
+// each member that keeps its share of hit points and is played once.
+TEST_F(Experience, AKillsExperienceReachesEveryLivingCharacterOfTheSquad) {
+  World& world = w.world();
+  world.players.resize(3);
+  Player& side = world.players[1];
+  side.setTypeHuman();
+  std::vector<TestActor*> squad;
+  for (float x : {10.0f, 12.0f, 14.0f}) {
+    TestActor& member = w.actor(Vec3{x, 0.0f, 10.0f});
+    member.attached = EntityHandle();
+    side.addMember(member.handle);
+    squad.push_back(&member);
+  }
+  squad[2]->status.hitPoints = 0;
+  TestActor& victim = w.actor(Vec3{30.0f, 0.0f, 30.0f}, 2);
+  victim.attributes.base.traits[Traits::experience] = 1000;
+  victim.attributes.recompute();
+
+  world.turnMode = 0;
+  side.addKillExperience(victim.handle);
+  EXPECT_EQ(experience(*squad[0]), 130);
+  EXPECT_EQ(experience(*squad[1]), 130);
+  EXPECT_EQ(experience(*squad[2]), 0);
+  EXPECT_EQ(side.pendingExperience, 0.0f);
+
+  world.turnMode = 1;
+  for (int kill = 0; kill < 8; ++kill) side.addKillExperience(victim.handle);
+  EXPECT_EQ(experience(*squad[0]), 130);
+  EXPECT_EQ(side.pendingExperience, 1040.0f);
+  const std::int32_t oldMax = maxHitPoints(*squad[0]);
+  squad[0]->status.hitPoints = oldMax / 2;
+  side.grantExperience();
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(experience(*squad[i]), 1170);
+    EXPECT_EQ(squad[i]->getExperienceLevel(), 2);
+  }
+  EXPECT_EQ(experience(*squad[2]), 0);
+  EXPECT_EQ(squad[0]->status.hitPoints, maxHitPoints(*squad[0]) * (oldMax / 2) / oldMax);
+  EXPECT_EQ(squad[1]->status.hitPoints, maxHitPoints(*squad[1]));
+  EXPECT_EQ(listener.sounds.size(), 2u);
 }
 
 TEST_F(Experience, HitPointsFarAboveTheMaximumStayHighAfterALevel) {

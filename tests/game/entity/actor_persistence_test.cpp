@@ -731,4 +731,76 @@ TEST(ActorPersistence, TheFileReadOverACarriedCharacterLeavesItsKillsAndPath) {
   EXPECT_NE(back->pathFinder, nullptr);
 }
 
+
+// A game saved while a character's layers carry what the play lent it (a
+// worn ring, a stun, radiation of level 2, a crouch, experience and skill
+// points earned) reads back with the same four layers and status, and
+// each loan is taken back once when it ends: none lent again by the load,
+// none left behind, so the modifiers come back to nothing.
+TEST(ActorPersistence, ASavedGameReadsBackWhatIsLentAndTakesEachLoanBackOnce) {
+  RaceTable races;
+  std::string section;
+  AttributeSet layers;
+  ActorStatus status;
+  {
+    ActorWorld w;
+    w.world().players.resize(2);
+    TestActor& actor = w.actor();
+    actor.attached = EntityHandle();
+    // Its race applied as a mission's start applies it, as the load will.
+    actor.attributes.changeRace(actor.itemType, false);
+    actor.addExperience(experienceForLevel(4) + 250);
+    Collectable& ring = w.item("ring");
+    ring.effect.stats[Stats::luck] = 2;
+    ring.effect.derived[Derived::maxHitPoints] = 7;
+    actor.handSlots[Actor::hand1Slot].item = ring.handle;
+    ring.takeOffMap();
+    ring.onEquip(actor.handle, Actor::hand1Slot);
+    actor.stun(30.0f);
+    actor.applyRadiationEffects(2);
+    actor.selectedStance = 1;
+    actor.setStance("Crouch");
+    for (int i = 0; i < 40 && actor.currentAction != "Breathe"; ++i) actor.stepSequence();
+    ASSERT_EQ(actor.posture, "Crouch");
+    ASSERT_FALSE(actor.attributes.modifiers == Attributes());
+    layers = actor.attributes;
+    status = actor.status;
+    const SavedGameScope saving(true);
+    section = entitiesSection(w.world());
+  }
+  ActorWorld w;
+  w.world().players.resize(2);
+  {
+    const SavedGameScope loading(true);
+    ASSERT_TRUE(readEntitiesSection(w.world(), section));
+  }
+  Actor* actor = nullptr;
+  for (const auto& entry : w.world().entities)
+    if (auto* found = dynamic_cast<Actor*>(entry.entity)) actor = found;
+  ASSERT_NE(actor, nullptr);
+  loadingSavedGame = true;
+  actor->postLoad();
+  loadingSavedGame = false;
+  EXPECT_TRUE(actor->attributes.base == layers.base);
+  EXPECT_TRUE(actor->attributes.modifiers == layers.modifiers);
+  EXPECT_TRUE(actor->attributes.adjusted == layers.adjusted);
+  EXPECT_TRUE(actor->attributes.effective == layers.effective);
+  EXPECT_TRUE(actor->status == status);
+
+  EntityHandle ring;
+  ASSERT_EQ(actor->unequipSlot(Actor::hand1Slot, ring).flags, 0u);
+  actor->removeRadiationEffects();
+  w.world().gameTime += 31000;
+  actor->think();
+  EXPECT_FALSE(actor->stunned);
+  actor->selectedStance = 0;
+  actor->setStance("Stand");
+  for (int i = 0; i < 40 && actor->currentAction != "Breathe"; ++i) actor->stepSequence();
+  EXPECT_EQ(actor->posture, "Stand");
+  EXPECT_TRUE(actor->attributes.modifiers == Attributes());
+  // The character earned its experience and points for good.
+  EXPECT_EQ(actor->attributes.base.traits[Traits::experience], experienceForLevel(4) + 250);
+  EXPECT_EQ(actor->attributes.base.traits[Traits::skillPoints], layers.base.traits[Traits::skillPoints]);
+}
+
 }  // namespace
