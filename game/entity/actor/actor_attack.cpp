@@ -12,6 +12,7 @@
 #include "engine/math/matrix34.h"
 #include "engine/sprite/sprite.h"
 #include "game/core/attack.h"
+#include "game/core/combat_text.h"
 #include "game/core/damage.h"
 #include "game/core/hit_chance.h"
 #include "game/core/reason_message.h"
@@ -45,6 +46,17 @@ LineOfFireResult clearCheck() {
 // usage.
 std::int32_t roundsToFire(Entity& weapon) {
   return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage);
+}
+
+// What the attacker and its weapon lack for the release to fire: the
+// rounds for the weapon's current mode, the points for its cost. The order
+// asked the same of the mode current then.
+LineOfFireResult readyToRelease(Entity& attacker, Entity& weapon) {
+  LineOfFireResult check = clearCheck();
+  if (!weapon.isModeReady()) check.failFlags |= LineOfFire::BadAmmo;
+  if (static_cast<float>(weapon.activate(attacker.handle)) > attacker.getActionPoints())
+    check.failFlags |= LineOfFire::BadAP;
+  return check;
 }
 
 // A single-use weapon is gone once used; while its shot is still in the
@@ -197,6 +209,21 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     message.attacker = EntityHandle();
     return;
   }
+  // The release fires the weapon as it is now, which orders taking effect
+  // at once may have changed since the order checked it: a mode cycled, a
+  // reload, points spent on an equip or a reload. A mode that cannot fire
+  // now (no rounds for it) or that the points left cannot pay for fires
+  // nothing and is refused as the order would have been: fired, it would
+  // shoot rounds the weapon does not hold, or take only the points left.
+  const LineOfFireResult ready = readyToRelease(*this, *used.get());
+  if (ready.failFlags != 0) {
+    CombatResultMessage(handle, ready).display();
+    message.attacker = EntityHandle();
+    return;
+  }
+  // The rounds fired are those the mode spends below, from what is loaded
+  // now.
+  message.shots = roundsToFire(*used.get());
 
   // 2-3. Face the target again; the muzzle point.
   if (message.target.isValid()) faceTowards(message.target.get()->position);

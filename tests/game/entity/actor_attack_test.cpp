@@ -777,3 +777,80 @@ TEST(ActorAttack, AWeaponThatMayNotLeaveTheHandIsNotThrownOrSpent) {
   EXPECT_EQ(d.w.listener.lines.back(), "cannotRemove");
 }
 
+
+namespace {
+
+// Orders that take effect at once (a fire mode cycled, a reload, an equip)
+// may change the weapon and the points while the attack animation runs.
+// The release fires the weapon as it finds it: the rounds fired are those
+// its current mode spends from what is loaded then, and a mode that cannot
+// fire then, or that the points left cannot pay for, fires nothing, draws
+// nothing and costs nothing, and is refused as the order would have been.
+TEST(ActorAttack, TheReleaseFiresTheWeaponAsTheOrdersSinceLeftIt) {
+  struct Case {
+    const char* what;
+    std::int32_t singleUsage, loaded;  // mode 0's usage; rounds at the order
+    float points;                      // the shooter's points at the order
+    bool cycle, reload;                // done between the order and the release
+    std::int32_t fired;                // rounds fired (and spent); 0: refused
+    const char* refusal;
+  };
+  // Mode 0 costs "Ranged Single" (4), mode 1 fires 3 rounds for
+  // "Ranged Burst" (5); a reload costs 2 and fills the magazine of 12.
+  const Case cases[] = {
+      {"nothing changed", 1, 5, 10.0f, false, false, 1, nullptr},
+      {"cycled to three rounds", 1, 5, 10.0f, true, false, 3, nullptr},
+      {"cycled, one round left", 1, 1, 10.0f, true, false, 1, nullptr},
+      {"cycled, reloaded", 1, 1, 10.0f, true, true, 3, nullptr},
+      {"cycled from a blow to an empty gun", 0, 0, 10.0f, true, false, 0, "CombatFailBadAmmo"},
+      {"cycled to a mode the points cannot pay", 1, 5, 4.0f, true, false, 0, "CombatFailBadAP"},
+      {"reloaded with the attack's points", 1, 1, 5.0f, false, true, 0, "CombatFailBadAP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Duel d(5.0f, 300);
+    d.gun.ammoType = "9mm";
+    d.gun.magazineCapacity = 12;
+    d.gun.modes[0].ammoUsage = c.singleUsage;
+    d.gun.modes[1] = d.gun.modes[0];
+    d.gun.modes[1].ammoUsage = 3;
+    d.gun.modes[1].actionCost = "Ranged Burst";
+    if (c.loaded > 0) setLoadedRounds(d.gun, c.loaded);
+    auto& pack = *static_cast<Ammo*>(Ammo::classType.create(true));
+    pack.ammoType = d.gun.ammoType;
+    pack.count = 20;
+    EntityHandle held;
+    ASSERT_EQ(d.shooter.addItem(pack.handle, held, 20, false).flags, 0);
+    d.shooter.status.actionPoints = c.points;
+    ASSERT_EQ(d.order().failFlags, 0);
+
+    Command cycle = command(d.shooter, CommandType::CycleFireMode);
+    cycle.item = d.gun.handle;
+    if (c.cycle) d.shooter.doAction(cycle);
+    if (c.reload) d.shooter.doAction(command(d.shooter, CommandType::Reload));
+    const std::int32_t loaded = d.gun.getAmmoCount();
+    const float points = d.shooter.status.actionPoints;
+    const std::uint32_t seed = d.w.world().random.seed();
+    d.release();
+
+    const std::int32_t usage = d.gun.getWeaponMode().ammoUsage;
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(d.shooter.attackMessage.shots, c.fired);
+      EXPECT_EQ(d.target.lastHitMessage.shots, c.fired);
+      EXPECT_EQ(d.gun.getAmmoCount(), loaded - c.fired);
+      EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, points - (usage == 3 ? 5.0f : 4.0f));
+    } else {
+      EXPECT_EQ(d.warnings.countContaining(c.refusal), 1u);
+      EXPECT_EQ(d.w.world().random.seed(), seed);
+      EXPECT_EQ(d.target.status.hitPoints, 30);
+      EXPECT_EQ(d.gun.spent, 0);
+      EXPECT_EQ(d.gun.getAmmoCount(), loaded);
+      EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, points);
+      // The order is spent: a later release fires nothing either.
+      d.release();
+      EXPECT_EQ(d.target.status.hitPoints, 30);
+    }
+  }
+}
+
+}  // namespace
