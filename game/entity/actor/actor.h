@@ -502,6 +502,10 @@ class Actor : public Entity {
   // concerned: a thrown or single-use weapon leaves the hand that holds it,
   // and one that may not ("cannotRemove") is neither thrown nor spent.
   ActionResult checkLeavesHand(EntityHandle item);
+  // The points the attack under way (ordered, its release still to come)
+  // will take at its release; 0 when none is under way. The turn counts
+  // them as spent.
+  float pointsOfAttackUnderWay();
 
   // ---- Damage and death (actor_damage.cpp).
   // A resolved hit: friendly fire, critical effects, alignment, the

@@ -194,7 +194,10 @@ void Actor::removeMentalPenalty() { removeModifiers(mentalPenalty()); }
 // ---- The turn armour bonus ----
 
 void Actor::keepUnspentActionPoints() {
-  attributes.modifiers.traits[Traits::bonusAC] = truncateSaturated(status.actionPoints);
+  // An attack ordered and not yet released takes its points at the
+  // release: they are not left over to guard the actor.
+  const float unspent = std::max(status.actionPoints - pointsOfAttackUnderWay(), 0.0f);
+  attributes.modifiers.traits[Traits::bonusAC] = truncateSaturated(unspent);
   attributes.recomputeEffective();
 }
 

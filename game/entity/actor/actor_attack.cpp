@@ -176,6 +176,11 @@ EntityHandle Actor::takeFromHand(EntityHandle item) {
   return out;
 }
 
+float Actor::pointsOfAttackUnderWay() {
+  if (currentAction != Attack || !attackMessage.attacker.isValid()) return 0.0f;
+  return static_cast<float>(std::max(attackMessage.weapon.get()->activate(handle), 0));
+}
+
 ActionResult Actor::checkLeavesHand(EntityHandle item) {
   if (!(item == handSlots[hand1Slot].item || item == handSlots[hand2Slot].item))
     return ActionResult::success();

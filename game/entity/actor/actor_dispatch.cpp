@@ -436,7 +436,8 @@ void Actor::doAction(const Command& order) {
       // the actor off it again, and a player's sentry holding its fire
       // would engage for as long.
       if (!world->isTurnBased()) break;
-      if (getActionPointFraction() < 1.0f) {
+      // An attack under way spends points of this turn, at its release.
+      if (getActionPointFraction() < 1.0f || pointsOfAttackUnderWay() > 0.0f) {
         result.flags = 0x001;
         result.key = "overwatchRequiresAP";
       } else {

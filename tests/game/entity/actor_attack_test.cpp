@@ -853,4 +853,51 @@ TEST(ActorAttack, TheReleaseFiresTheWeaponAsTheOrdersSinceLeftIt) {
   }
 }
 
+
+// An attack takes its points at its release, and a turn may end while the
+// attack animation runs (the player ends it, or puts the member on
+// overwatch, right after the order). The points the attack will take are
+// not left over: they guard the member as no armour, and they are points
+// of this turn spent, which overwatch does not allow. The attack still
+// fires and is paid.
+TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
+  const struct {
+    const char* name;
+    CommandType type;
+    bool attacking;
+    std::int32_t armour;
+    bool overwatch;
+  } cases[] = {
+      {"EndActorTurn, no attack", CommandType::EndActorTurn, false, 10, false},
+      {"EndActorTurn", CommandType::EndActorTurn, true, 6, false},
+      {"EndTurn", CommandType::EndTurn, true, 6, false},
+      {"Overwatch, no attack", CommandType::Overwatch, false, 10, true},
+      {"Overwatch", CommandType::Overwatch, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Duel d(5.0f, 300);
+    World& world = d.w.world();
+    world.turnMode = 1;
+    world.turnGroups.resize(2);
+    world.turnGroups[0].members = {d.shooter.handle};
+    world.turnGroups[1].members = {d.target.handle};
+    d.shooter.havingTurn = 1;
+    // "Ranged Single" costs 4 of the 10 points.
+    if (c.attacking) ASSERT_EQ(d.order().failFlags, 0);
+    d.shooter.doAction(command(d.shooter, c.type));
+    EXPECT_EQ(d.shooter.attributes.modifiers.traits[Traits::bonusAC], c.armour);
+    EXPECT_EQ(d.shooter.isOnOverwatch(), c.overwatch);
+    if (c.type == CommandType::Overwatch) {
+      ASSERT_FALSE(d.w.listener.lines.empty());
+      EXPECT_EQ(d.w.listener.lines.back(), c.overwatch ? "overwatchEnabled" : "overwatchRequiresAP");
+      EXPECT_EQ(d.shooter.isHavingTurn(), !c.overwatch);
+    }
+    if (!c.attacking) continue;
+    d.release();
+    EXPECT_EQ(d.gun.spent, 1);
+    EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 6.0f);
+  }
+}
+
 }  // namespace
