@@ -108,6 +108,12 @@ class SoundManager : public EventDevice {
   bool set3DProvider(std::int32_t index);
   void close3DProvider();
   void setListenerPosition(float x, float y, float z);
+  // Where the listener stands, as last set.
+  void getListenerPosition(float& x, float& y, float& z) const {
+    x = listenerX;
+    y = listenerY;
+    z = listenerZ;
+  }
 
   // Channels.
   void playSound(std::int32_t id, const String& path, bool loop, std::int32_t type);

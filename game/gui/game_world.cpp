@@ -7,6 +7,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "engine/report/error_record.h"
+#include "engine/sound/sound_manager.h"
 #include "game/entity/entity.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
@@ -24,6 +25,11 @@ Vec3 heldOverMap(Vec3 place) {
   return place;
 }
 
+// The sound listener stands back from the view's centre along the view's
+// line of sight, (1, -1, 1) normalised, five units: what lies at the centre
+// of the screen is heard in front of the listener, neither left nor right.
+constexpr float listenerBack = 2.8867513f;  // 5 / sqrt(3)
+
 }  // namespace
 
 WGameWorld::WGameWorld(WWindow* parent) : WWindow(parent) { WMapWindow::current = this; }
@@ -33,7 +39,7 @@ WGameWorld::~WGameWorld() {
 }
 
 void WGameWorld::centerOn(const Vec3& position) {
-  if (isFinite(position)) camera = heldOverMap(position);
+  if (isFinite(position)) moveViewTo(heldOverMap(position));
 }
 
 void WGameWorld::glideTo(const Vec3& target) {
@@ -44,8 +50,15 @@ void WGameWorld::glideTo(const Vec3& target) {
 
 void WGameWorld::onTick() {
   if (!gliding) return;
-  camera = glideTarget;
   gliding = false;
+  moveViewTo(glideTarget);
+}
+
+void WGameWorld::moveViewTo(const Vec3& place) {
+  camera = place;
+  // The player hears the mission from where the view looks: sounds far from
+  // the listener are faint or silent.
+  soundManager.setListenerPosition(place.x - listenerBack, place.y + listenerBack, place.z - listenerBack);
 }
 
 void WGameWorld::centreOnEntity(EntityHandle handle) {

@@ -21,10 +21,11 @@ class WGameWorld : public WWindow, public WMapWindow {
   // No map window is open any more.
   ~WGameWorld() override;
 
-  // The view jumps there; a glide under way goes on. A position that is not
-  // a finite number (an entity's from a damaged file) is ignored, by this
-  // and by glideTo: a view that went there would never come to rest. One
-  // beyond the map's x or z extent is taken at the extent's edge.
+  // The view jumps there, and the sound listener with it; a glide under way
+  // goes on. A position that is not a finite number (an entity's from a
+  // damaged file) is ignored, by this and by glideTo: a view that went there
+  // would never come to rest. One beyond the map's x or z extent is taken at
+  // the extent's edge.
   void centerOn(const Vec3& position);
   // The view moves toward the target; until it gets there it glides.
   void glideTo(const Vec3& target);
@@ -56,6 +57,8 @@ class WGameWorld : public WWindow, public WMapWindow {
   bool gliding = false;
 
  private:
+  // Puts the camera there and the sound listener with it.
+  void moveViewTo(const Vec3& place);
   // Where the camera was at the last drawn frame.
   Vec3 drawnCamera_{-9999.0f, -9999.0f, -9999.0f};
 };

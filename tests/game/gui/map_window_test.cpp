@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "engine/image/image32.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
+#include "engine/sound/sound_manager.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_world.h"
 #include "game/world/player.h"
@@ -113,6 +115,34 @@ TEST(MapWindow, TheViewStaysOverTheMap) {
     EXPECT_EQ(glided.camera, c.held);
     EXPECT_TRUE(glided.atRest());
   }
+}
+
+// The player hears the mission from where the view looks: wherever the view
+// jumps or glides to, the sound listener stands five units back from its
+// centre along the line of sight (1, -1, 1); a place the view ignores moves
+// no listener.
+TEST(MapWindow, TheSoundListenerFollowsTheView) {
+  WorldScope scope;
+  scope.world.mapManager().extent = MapManager::Limits{10.0f, 20.0f, 110.0f, 80.0f};
+  const float back = 5.0f / std::sqrt(3.0f);
+  auto expectListenerBackFrom = [&](Vec3 centre) {
+    float x = 0, y = 0, z = 0;
+    soundManager.getListenerPosition(x, y, z);
+    EXPECT_NEAR(x, centre.x - back, 1e-4f);
+    EXPECT_NEAR(y, centre.y + back, 1e-4f);
+    EXPECT_NEAR(z, centre.z - back, 1e-4f);
+  };
+  soundManager.setListenerPosition(0.0f, 0.0f, 0.0f);
+  WGameWorld view(nullptr);
+  view.centerOn({84.0f, 2.0f, 60.0f});
+  expectListenerBackFrom({84.0f, 2.0f, 60.0f});
+  view.glideTo({150.0f, 0.0f, 30.0f});
+  expectListenerBackFrom({84.0f, 2.0f, 60.0f});  // not there yet
+  view.onTick();
+  expectListenerBackFrom({110.0f, 0.0f, 30.0f});  // held over the map
+  view.centerOn({std::nanf(""), 0.0f, 0.0f});
+  expectListenerBackFrom({110.0f, 0.0f, 30.0f});
+  soundManager.setListenerPosition(0.0f, 0.0f, 0.0f);
 }
 
 // The view draws the map centred on the camera, in the middle of the back
