@@ -52,7 +52,10 @@ void World::loadSpeechFiles(const String& name) {
   // Dictionary::Find answers the first entry of a key: the mission's file
   // goes in first so that its texts win over the generic ones.
   bool loaded = false;
-  if (FileManager::acceptDataPath(file, "speech file")) loaded = speechDictionary.Load(file);
+  // An empty name is a mission without texts of its own, not a path that
+  // leaves the data folders: it is only not loaded.
+  if (!file.isEmpty() && FileManager::acceptDataPath(file, "speech file"))
+    loaded = speechDictionary.Load(file);
   speechDictionary.Load(genericSpeechPath);
   if (!loaded) worldMessage("error loading speech file %s", file.text());
   setSpeechFilter(options.languageFilter ? &language.badWordTable : nullptr);

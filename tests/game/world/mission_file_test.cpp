@@ -291,6 +291,16 @@ TEST_F(MissionFileTest, ASpeechFileOutsideTheDataFoldersIsRefused) {
   EXPECT_EQ(warnings.countContaining("brief voice outside the data folders refused"), 2u);
 }
 
+// A mission that names no speech file of its own speaks with the shared
+// texts; nothing in it leaves the data folders.
+TEST_F(MissionFileTest, AMissionWithoutASpeechFileIsNotRefusedAsOutsideTheDataFolders) {
+  Fixture f;
+  f.speechFile = "";
+  ASSERT_EQ(load(missionFile(f)), "");
+  EXPECT_EQ(world.speechDictionary.Find("line1"), "Generic one");
+  EXPECT_EQ(warnings.countContaining("outside the data folders"), 0u);
+}
+
 // ---- Saved games.
 
 class SavedGameTest : public MissionFileTest {
