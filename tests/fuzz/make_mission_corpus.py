@@ -243,6 +243,10 @@ def main():
     # Records of another tag inside the counted zones and objectives.
     write(read, "zone_wrong_tag", b"\0" + mission_file(59, body.replace(b"<world_zone>", b"<world_zonx>", 1)))
     write(read, "objective_wrong_tag", b"\0" + mission_file(59, body.replace(b"<mnob>", b"<mnox>", 1)))
+    # A single-player mission that names no speech file: the shared texts
+    # alone, no brief, and no path to refuse.
+    no_speech = body.replace(string(b"missions/speech.txt"), string(b""))
+    write(read, "no_speech_file", b"\4" + mission_file(59, no_speech))
     write(read, "version_60", b"\0" + mission_file(60, body))
     saved = string(b"missions/m.mission") + saved_state(5) + saved_sections(59)
     write(read, "saved_game_host", b"\x09" + mission_file(59, saved))
