@@ -328,7 +328,15 @@ bool World::assignEntitiesToPlayers() {
     Entity* entity = entities[i].entity;
     if (entity == nullptr || entity == nullEntity || entity->pendingRemoval != 0) continue;
     const std::int32_t p = entity->playerIndex;
-    if (p < 0 || static_cast<std::size_t>(p) >= players.size()) continue;
+    if (p < 0 || static_cast<std::size_t>(p) >= players.size()) {
+      // A character of a side the mission does not have (an index typed
+      // past its players) joins no squad and is neither friend nor foe to
+      // anyone: its author is told why.
+      if (entity->isActor())
+        reportWarning("world-spawn", __LINE__, "%s: player index %d names no side of the %zu the mission has",
+                      entity->displayName.text(), p, players.size());
+      continue;
+    }
     Player& player = players[static_cast<std::size_t>(p)];
     if (entity->isActor()) {
       if (player.isHuman() && player.setup.present == 0) {

@@ -581,6 +581,29 @@ TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
   EXPECT_EQ(world.earlyCampaign, 1);
 }
 
+// A character placed for a side the mission does not have stays where it
+// stands, in no squad, and the author is told which one; a character of a
+// side that exists is not mentioned.
+TEST_F(SpawnTest, ACharacterOfASideTheMissionLacksIsNamed) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, false);
+  world.players.resize(3);
+  world.players[2].type = Player::typeAI;
+  Actor& stray = w.walker(onFloor(8, 8), 2);
+  stray.displayName = "Stray";
+  stray.playerIndex = 7;
+  w.walker(onFloor(16, 8), 2);
+  // The assignment makes the squads.
+  world.players[2].squad.clear();
+  ReportCapture warnings;
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+  world.drainRemovalQueue();
+  EXPECT_EQ(world.players[2].squad.size(), 1u);
+  EXPECT_EQ(stray.pendingRemoval, 0);
+  EXPECT_EQ(warnings.countContaining("names no side"), 1u);
+  EXPECT_EQ(warnings.countContaining("Stray: player index 7 names no side of the 3 the mission has"), 1u);
+}
+
 // Two peers that start from the same settings spawn the same World: the
 // same entities, written byte for byte alike, and the generator at the
 // same state. Another seed gives another World (the think times and the
