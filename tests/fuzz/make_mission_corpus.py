@@ -293,6 +293,11 @@ def main():
     write(ticks, "body_saved_entities_turn_based", b"\x0b" + with_entities)
     write(ticks, "body_mission_entities_saved_again", b"\x20" + mission_body(59, sample_map).replace(
         EMPTY_ENTITIES, entity_section(entity_files), 1))
+    # The sample's body with every entity of player 1 (the Wardens among
+    # them) given a side the mission does not have, started alone.
+    sample_body = zlib.decompress(sample[len(header(b"<world>", 59)) + 4:])
+    player_index = b"Player Index" + i32(3) + u32(4)
+    write(ticks, "body_sample_of_no_side", b"\x08" + sample_body.replace(player_index + i32(1), player_index + i32(9)))
 
     records = os.path.join(corpus, "mission_records")
     write(records, "zone", b"\0" + zone())
