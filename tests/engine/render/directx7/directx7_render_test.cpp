@@ -255,6 +255,67 @@ TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
   EXPECT_EQ(draws().size(), 2u);
 }
 
+// A renderer given up and made again on the same display, its buffers
+// rebuilt in between and texture memory short (every texture halved
+// twice, a one-pixel picture kept whole), finds no texture of the one
+// before: it draws the tile's pictures and the sprite's layers with the
+// same vertices each time, and leaves no surface behind.
+TEST_F(DirectX7RenderTest, ARendererMadeAgainDrawsTheSameAndKeepsNoSurface) {
+  std::vector<ImageZAR*> pictures;
+  for (int width : {1, 6}) {
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width), 0);
+    pictures.push_back(render_test::makeZar({zar_test::Row{zar_test::opaque(indexes)}},
+                                            render_test::goldenPalette(), 3));
+  }
+  map.setTiles({nullptr, render_test::tileOf(pictures)});
+  std::uint16_t sprite = map.addSprite({render_test::oneFrameAnimation(
+      {{render_test::goldenSprite(), Point(0, 0)}, {render_test::goldenSprite(), Point(0, 1)}})});
+  // Little texture memory: the display halves every texture twice.
+  directDrawFaults().videoMemory = 2u << 20;
+  ASSERT_TRUE(display->recreateBuffers());
+  ASSERT_EQ(side().textureHalvings, 2);
+  const int surfacesBefore = liveSurfaces();
+  std::vector<std::vector<std::uint8_t>> firstRound;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    // As the game attaches it: the map holds a reference.
+    map.map.setRender(renderer);
+    std::vector<std::vector<std::uint8_t>> drawn;
+    for (int rebuilt = 0; rebuilt < 2; ++rebuilt) {
+      trace().clear();
+      TileDrawRecord tile;
+      tile.tileNumber = 1;
+      for (std::uint32_t frame = 0; frame < 2; ++frame) {
+        tile.frameCounter = frame;
+        renderer->drawTile(tile);
+      }
+      SpriteDrawRecord spriteRecord;
+      spriteRecord.spriteNumber = sprite;
+      renderer->drawSprite(spriteRecord);
+      // Two halves a tile picture; each of the sprite's two layers, then
+      // its depth through the stipple.
+      EXPECT_EQ(draws().size(), 8u);
+      for (const d3d7::TraceEntry* entry : draws()) {
+        // The rebuilt device's scene is open: each draw is taken.
+        EXPECT_EQ(entry->result, D3D_OK);
+        drawn.push_back(entry->vertices);
+      }
+      if (rebuilt == 0) {
+        ASSERT_TRUE(display->recreateBuffers());
+      }
+    }
+    if (round == 0) firstRound = drawn;
+    EXPECT_EQ(drawn, firstRound);
+    side().renderList.clear();
+    map.map.setRender(nullptr);
+    renderer->release();
+    renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
+    ASSERT_NE(renderer, nullptr);
+    renderer->viewRect = Rect(0, 0, 800, 600);
+    EXPECT_EQ(liveSurfaces(), surfacesBefore);
+  }
+}
+
 // A font texture the display could not rebuild once (no texture memory
 // then) keeps its picture: text is not drawn meanwhile, and the next
 // rebuild brings it back rather than losing the font for good.
