@@ -105,6 +105,15 @@ std::string sampleMapBytes(const std::vector<SampleTile>& tiles, bool missionPie
     // The yard the Raiders patrol, grass from (320, 320) to (400, 400).
     for (std::int32_t x = 320; x < 400; x += 8)
       for (std::int32_t z = 320; z < 400; z += 8) b.place("tiles/floor_grass.til", x, 0, z);
+    // The way between the room and the yard, round the room's walls: out
+    // onto the grass in front, along it past the switch's door (a strip
+    // below the door's line, where the walkway is one tile deep), east past
+    // the room's corner and north into the yard by the Raiders' route door.
+    for (std::int32_t x = 240; x < 336; x += 8)
+      for (std::int32_t z = 224; z < 240; z += 8)
+        if (x >= 272 || z < 232) b.place("tiles/floor_grass.til", x, 0, z);
+    for (std::int32_t x = 320; x < 336; x += 8)
+      for (std::int32_t z = 240; z < 320; z += 8) b.place("tiles/floor_grass.til", x, 0, z);
   }
   b.place("tiles/post.til", 272, 0, 272);
   b.place("tiles/post.til", 238, 0, 272);

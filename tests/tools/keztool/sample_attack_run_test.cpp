@@ -1,7 +1,7 @@
 // A fight in the sample mission as the game plays it: the first Warden,
 // given the sample pistol and set down outside beside the Raiders, is
 // ordered through the client to attack the nearest living Raider again and
-// again; the orders travel through the private host and the frames, the
+// again (walking after it when it has fled out of reach); the orders travel through the private host and the frames, the
 // attack animation's release resolves them, and the Raiders take damage
 // and die. The sound manager runs on SDL's dummy driver, so the sounds of
 // the fight are taken from the sample's generated WAV files and play.
@@ -111,7 +111,7 @@ Battle fightInSampleMission(std::uint32_t seed) {
         lastOrder = tick;
         for (EntityHandle raider : raiders->squad) {
           if (!raider.get()->isAlive()) continue;
-          if (client.queueAttack(warden->handle, raider, false, 0, false)) ++battle.ordersSent;
+          if (sample_run::attackOrChase(client, *warden, *raider.get())) ++battle.ordersSent;
           break;
         }
       }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,6 +85,19 @@ inline void playSampleFile(const char* file, std::uint32_t seed,
   options.gameSettings.randomSeed = 0;
   delete theWorld;
   theWorld = previous;
+}
+
+// How far apart two points lie over the ground, their heights left out.
+inline float groundDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// A player's order at a foe: an attack while it is near, else a walk
+// toward it. A hurt Raider that flees may leave the yard by the way to the
+// room, out of a shot's reach.
+constexpr float chaseBeyond = 8.0f;
+inline bool attackOrChase(Client& client, const Entity& attacker, const Entity& foe) {
+  if (groundDistance(attacker.position, foe.position) > chaseBeyond)
+    return client.queueMove(attacker.handle, foe.position, 0);
+  return client.queueAttack(attacker.handle, foe.handle, false, 0, false);
 }
 
 // The game's turn setting for the scope.

@@ -1,9 +1,9 @@
 // A fight in the sample mission played in turns, as a player plays one: the
-// two Wardens set down in the yard beside the Raiders (the yard cannot be
-// walked to from the room), the Raiders' brains start the fight, and in
-// each turn of a Warden the player crouches it, orders three attacks at
-// the nearest living Raider, a reload, on some turns overwatch, and ends
-// its turn. The computer's Raiders take their own turns. Per character and
+// two Wardens set down in the yard beside the Raiders (so that the fight
+// starts at once), the Raiders' brains start the fight, and in each turn
+// of a Warden the player crouches it, orders three attacks at the nearest
+// living Raider (or walks after it once it has fled out of reach), a
+// reload, on some turns overwatch, and ends its turn. The computer's Raiders take their own turns. Per character and
 // by team, the fight ends with one side beaten well within the bound, each
 // side having spent points in its turns, and no text of the fight missing.
 
@@ -54,15 +54,13 @@ std::vector<Actor*> livingActors(const Player& player) {
   return living;
 }
 
-float groundDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 // The player's next order for the Warden whose turn it is, by the step of
 // its turn; true when the turn was ended.
 bool orderWarden(Client& client, Actor& warden, Actor* target, std::int32_t step, std::int32_t turns) {
   if (step == 0) {
     client.queueSimpleCommand(warden.handle, CommandType::Crouch);
   } else if (step <= 3) {
-    if (target != nullptr) client.queueAttack(warden.handle, target->handle, false, 0, false);
+    if (target != nullptr) sample_run::attackOrChase(client, warden, *target);
   } else if (step == 4) {
     if (warden.getActiveItem().isValid()) client.queueReload(warden.handle, warden.getActiveItem());
   } else if (step == 5) {
@@ -130,8 +128,8 @@ TurnFight fightInTurns(std::uint32_t seed) {
       lastOrder = tick;
       Actor* nearest = nullptr;
       for (Actor* foe : foes)
-        if (nearest == nullptr || groundDistance(foe->position, warden->position) <
-                                      groundDistance(nearest->position, warden->position))
+        if (nearest == nullptr || sample_run::groundDistance(foe->position, warden->position) <
+                                      sample_run::groundDistance(nearest->position, warden->position))
           nearest = foe;
       std::int32_t& step = steps[warden->handle.index];
       if (orderWarden(client, *warden, nearest, step++, fight.wardenTurnsEnded)) {
