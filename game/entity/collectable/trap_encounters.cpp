@@ -250,9 +250,16 @@ void Trap::detonate() {
   // is not put down on the map as well.
   const bool carried = !isOnMap();
   EntityHandle carrier = holder;
+  // A trap laid on an item without lying on the map itself, and not in
+  // that item's pack or hand (a mission's booby trap), is held by the
+  // laying alone, which the blast undoes: a reusable one is then left
+  // lying where it went off, not kept in the World by nothing.
+  bool heldByLaying = false;
   if (carried && carrier.isValid()) {
-    orientation = carrier.get()->orientation;
-    position = carrier.get()->position;
+    Entity& holding = *carrier.get();
+    orientation = holding.orientation;
+    position = holding.position;
+    heldByLaying = holding.trap == handle && !holding.containsItem(handle) && !holding.isEquipped(handle);
   }
   // Unarmed before anything is hit: a chain of blasts cannot reach it again.
   disarm();
@@ -265,7 +272,7 @@ void Trap::detonate() {
     attachWeaponLight(trapBlastLight, effect->handle, Matrix34());
   }
   if (reusable) {
-    if (!carried) updateMapPosition();
+    if (!carried || heldByLaying) updateMapPosition();
     return;
   }
   // Spent in a hand, it lets go of the hand first, which takes back what it

@@ -375,6 +375,54 @@ TEST(TrapSkills, DisarmingWarnsRollsAndRewards) {
   }
 }
 
+// A trap laid on an item without lying on the map itself (a mission's
+// booby trap) ends where a player can reach it, or is gone: disarmed, it
+// drops at the disarmer's feet; set off by a failed attempt, a reusable
+// one lies where it went off and a spent one is destroyed. Nothing is
+// left that no map, pack or item holds (a leak at the mission's end).
+TEST(TrapSkills, ATrapLaidOffTheMapEndsOnTheMapOrIsGone) {
+  struct Case {
+    const char* name;
+    std::function<bool(const SkillRoll&)> roll;
+    bool reusable;
+    const char* key;
+    bool atTheDisarmer;  // else where the item stands
+  };
+  const Case cases[] = {
+      {"disarmed", succeeded, false, "trapDisarm", true},
+      {"reusable, set off", failedCritically, true, "trapCritical", false},
+      {"spent, set off", failedCritically, false, "trapCritical", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    Collectable& crate = w.crate();
+    Trap& trap = w.trap("Item Trap");
+    trap.reusable = c.reusable;
+    trap.playerIndex = 1;
+    trap.setTrapOwner(EntityHandle(), crate.handle);
+    ASSERT_FALSE(trap.isOnMap());
+    TrapVictim& user = w.actor(2, Vec3{44.0f, 0.0f, 41.0f});
+    user.attributes.skills[Skills::traps] = 70;
+    user.lastSkillTarget = trap.handle;
+    w.world().random.setSeed(skillSeed(user.attributes, 70, c.roll));
+    EXPECT_EQ(trap.applySkill("traps", user.handle, EntityHandle()).key, String(c.key));
+    EXPECT_FALSE(crate.isTrapped());
+    EXPECT_FALSE(trap.activated);
+    const bool kept = c.atTheDisarmer || c.reusable;
+    EXPECT_EQ(trap.destroying != 0, !kept);
+    if (kept) {
+      EXPECT_TRUE(trap.isOnMap());
+      EXPECT_TRUE(trap.isCollectable());
+      EXPECT_EQ(trap.position, c.atTheDisarmer ? user.position : crate.position);
+    }
+    ReportCapture warnings;
+    w.world().clear();
+    EXPECT_EQ(warnings.countContaining("Leak"), 0u);
+  }
+}
+
 // A difficulty or laying margin at an end of the int range (a damaged
 // entity file) holds the chances taken of it at the ends of the range: the
 // lowest difficulty makes the easiest trap there is, the highest the
