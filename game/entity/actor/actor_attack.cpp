@@ -199,11 +199,15 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   if (!attackMessage.attacker.isValid() || world == nullptr || currentAction != Attack) return;
   CombatMessage& message = attackMessage;
   // A weapon knocked out of the hands since the order fires nothing: not
-  // from where it lies, and not at all when it is gone.
+  // from where it lies, and not at all when it is gone. The order is spent
+  // with it: for the rest of the animation no attack is under way, and its
+  // points are not taken.
   EntityHandle& used = message.weapon;
   if (!used.isValid() || !(used == handSlots[hand1Slot].item || used == handSlots[hand2Slot].item ||
-                           used == unarmedSlot1 || used == unarmedSlot2))
+                           used == unarmedSlot1 || used == unarmedSlot2)) {
+    message.attacker = EntityHandle();
     return;
+  }
   // A thrown or single-use weapon that may no longer leave its hand (the
   // order found it free) is neither thrown nor spent: used, it would strike
   // and stay held, or be destroyed while held. The order ends unfired, as a

@@ -859,20 +859,25 @@ TEST(ActorAttack, TheReleaseFiresTheWeaponAsTheOrdersSinceLeftIt) {
 // overwatch, right after the order). The points the attack will take are
 // not left over: they guard the member as no armour, and they are points
 // of this turn spent, which overwatch does not allow. The attack still
-// fires and is paid.
+// fires and is paid. A release that found the weapon gone from the hands
+// fired nothing and took nothing, while the animation plays on: nothing is
+// under way any more.
 TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
   const struct {
     const char* name;
     CommandType type;
     bool attacking;
+    bool weaponLost;  // knocked out of the hand, and released, before the command
     std::int32_t armour;
     bool overwatch;
   } cases[] = {
-      {"EndActorTurn, no attack", CommandType::EndActorTurn, false, 10, false},
-      {"EndActorTurn", CommandType::EndActorTurn, true, 6, false},
-      {"EndTurn", CommandType::EndTurn, true, 6, false},
-      {"Overwatch, no attack", CommandType::Overwatch, false, 10, true},
-      {"Overwatch", CommandType::Overwatch, true, 0, false},
+      {"EndActorTurn, no attack", CommandType::EndActorTurn, false, false, 10, false},
+      {"EndActorTurn", CommandType::EndActorTurn, true, false, 6, false},
+      {"EndTurn", CommandType::EndTurn, true, false, 6, false},
+      {"EndTurn, the weapon lost", CommandType::EndTurn, true, true, 10, false},
+      {"Overwatch, no attack", CommandType::Overwatch, false, false, 10, true},
+      {"Overwatch", CommandType::Overwatch, true, false, 0, false},
+      {"Overwatch, the weapon lost", CommandType::Overwatch, true, true, 10, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -885,6 +890,12 @@ TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
     d.shooter.havingTurn = 1;
     // "Ranged Single" costs 4 of the 10 points.
     if (c.attacking) ASSERT_EQ(d.order().failFlags, 0);
+    if (c.weaponLost) {
+      d.gun.setUnique(true);
+      ASSERT_EQ(d.shooter.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
+      d.release();
+      ASSERT_EQ(d.shooter.getCurrentAction(), "Attack");
+    }
     d.shooter.doAction(command(d.shooter, c.type));
     EXPECT_EQ(d.shooter.attributes.modifiers.traits[Traits::bonusAC], c.armour);
     EXPECT_EQ(d.shooter.isOnOverwatch(), c.overwatch);
@@ -893,7 +904,7 @@ TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
       EXPECT_EQ(d.w.listener.lines.back(), c.overwatch ? "overwatchEnabled" : "overwatchRequiresAP");
       EXPECT_EQ(d.shooter.isHavingTurn(), !c.overwatch);
     }
-    if (!c.attacking) continue;
+    if (!c.attacking || c.weaponLost) continue;
     d.release();
     EXPECT_EQ(d.gun.spent, 1);
     EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 6.0f);
