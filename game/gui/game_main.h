@@ -6,13 +6,12 @@
 // exists.
 //
 // So far the least of it that the session uses: the selection of a squad
-// member, the waiting list shown while players load, the world view's
-// camera and its drawing each frame, a left click that orders the selected
-// member of the local squad (else the first that may act) to walk or run
-// there, and Escape, which ends the mission; both only while the window is open,
-// has shown its first frame and no other modal window runs above it. The
-// screens, the heads-up windows and the other hot keys come with the
-// in-game screens.
+// member, the waiting list shown while players load, the world view's camera
+// and its drawing each frame, a left click that orders the selected member of
+// the local squad (else the first that may act) to walk or run there, and
+// Escape, which ends the mission; both only while the window is open, has shown
+// its first frame and no other modal window runs above it. The screens, the
+// heads-up windows and the other hot keys come with the in-game screens.
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-// A fight in the sample mission as the game plays it: the first Warden,
-// given the sample pistol and set down outside beside the Raiders, is
-// ordered through the client to attack the nearest living Raider again and
-// again (walking after it when it has fled out of reach); the orders travel through the private host and the frames, the
-// attack animation's release resolves them, and the Raiders take damage
-// and die. The sound manager runs on SDL's dummy driver, so the sounds of
-// the fight are taken from the sample's generated WAV files and play.
+// A fight in the sample mission as the game plays it: the first Warden, given
+// the sample pistol and set down outside beside the Raiders, is ordered through
+// the client to attack the nearest living Raider again and again (walking after
+// it when it has fled out of reach); the orders travel through the private host
+// and the frames, the attack animation's release resolves them, and the Raiders
+// take damage and die. The sound manager runs on SDL's dummy driver, so the
+// sounds of the fight are taken from the sample's generated WAV files and play.
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-// A fight in the sample mission played in turns, as a player plays one: the
-// two Wardens set down in the yard beside the Raiders (so that the fight
-// starts at once), the Raiders' brains start the fight, and in each turn
-// of a Warden the player crouches it, orders three attacks at the nearest
-// living Raider (or walks after it once it has fled out of reach), a
-// reload, on some turns overwatch, and ends its turn. The computer's Raiders take their own turns. Per character and
-// by team, the fight ends with one side beaten well within the bound, each
-// side having spent points in its turns, and no text of the fight missing.
+// A fight in the sample mission played in turns, as a player plays one: the two
+// Wardens set down in the yard beside the Raiders (so that the fight starts at
+// once), the Raiders' brains start the fight, and in each turn of a Warden the
+// player crouches it, orders three attacks at the nearest living Raider (or
+// walks after it once it has fled out of reach), a reload, on some turns
+// overwatch, and ends its turn. The computer's Raiders take their own turns.
+// Per character and by team, the fight ends with one side beaten well within
+// the bound, each side having spent points in its turns, and no text of the
+// fight missing.
 
 #include <gtest/gtest.h>
 
