@@ -10,6 +10,14 @@
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
+std::uint16_t weaponReadiness(Entity& attacker, Entity& weapon) {
+  std::uint16_t flags = 0;
+  if (static_cast<float>(weapon.activate(attacker.handle)) > attacker.getActionPoints())
+    flags |= LineOfFire::BadAP;
+  if (!weapon.isModeReady()) flags |= LineOfFire::BadAmmo;
+  return flags;
+}
+
 namespace {
 
 // The line-of-fire test and what its fire segment found, which the chance
@@ -37,9 +45,7 @@ FireLine fireLine(Entity& attacker, Entity& target, const Vec3& aimPoint, Entity
   if (!noEntity && !(targetAlive && target.isOnMap() && isFinite(target.position))) flags |= LineOfFire::Dead;
   if (!(weapon.isWeapon() && weapon.getWeaponMode().enabled && attacker.canEquip(weapon.handle).flags == 0))
     flags |= LineOfFire::BadWeapon;
-  if (static_cast<float>(weapon.activate(attacker.handle)) > attacker.getActionPoints())
-    flags |= LineOfFire::BadAP;
-  if (!weapon.isModeReady()) flags |= LineOfFire::BadAmmo;
+  flags |= weaponReadiness(attacker, weapon);
   if (&target == &attacker || &target == &weapon) flags |= LineOfFire::BadTarget;
   if (attacker.isClimbing() || (!allowBusy && !attacker.canBeInterrupted())) flags |= LineOfFire::BadSequence;
   // Written so that a range that is not a number (a damaged weapon file)

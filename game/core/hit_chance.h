@@ -44,6 +44,11 @@ enum : std::uint16_t {
 };
 }  // namespace LineOfFire
 
+// What the weapon's current mode lacks to fire now, as failure bits: the
+// attacker's points for its cost (BadAP), its rounds (BadAmmo). An attack's
+// order asks it through checkLineOfFire and its release again, as orders
+// taking effect at once may have changed the weapon in between.
+std::uint16_t weaponReadiness(Entity& attacker, Entity& weapon);
 // The failure bits alone; chance and rawChance stay 0. targetNotAlive with
 // a target off the map (the null entity among them) is an attack on a
 // point: no blocked or dead target then.

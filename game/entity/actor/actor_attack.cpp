@@ -48,17 +48,6 @@ std::int32_t roundsToFire(Entity& weapon) {
   return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage);
 }
 
-// What the attacker and its weapon lack for the release to fire: the
-// rounds for the weapon's current mode, the points for its cost. The order
-// asked the same of the mode current then.
-LineOfFireResult readyToRelease(Entity& attacker, Entity& weapon) {
-  LineOfFireResult check = clearCheck();
-  if (!weapon.isModeReady()) check.failFlags |= LineOfFire::BadAmmo;
-  if (static_cast<float>(weapon.activate(attacker.handle)) > attacker.getActionPoints())
-    check.failFlags |= LineOfFire::BadAP;
-  return check;
-}
-
 // A single-use weapon is gone once used; while its shot is still in the
 // air the shot's effect destroys it when it lands, as the landing needs
 // the weapon (its blast, its damage).
@@ -224,7 +213,8 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // now (no rounds for it) or that the points left cannot pay for fires
   // nothing and is refused as the order would have been: fired, it would
   // shoot rounds the weapon does not hold, or take only the points left.
-  const LineOfFireResult ready = readyToRelease(*this, *used.get());
+  LineOfFireResult ready = clearCheck();
+  ready.failFlags = weaponReadiness(*this, *used.get());
   if (ready.failFlags != 0) {
     CombatResultMessage(handle, ready).display();
     message.attacker = EntityHandle();
