@@ -889,7 +889,9 @@ TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
     world.turnGroups[1].members = {d.target.handle};
     d.shooter.havingTurn = 1;
     // "Ranged Single" costs 4 of the 10 points.
-    if (c.attacking) ASSERT_EQ(d.order().failFlags, 0);
+    if (c.attacking) {
+      ASSERT_EQ(d.order().failFlags, 0);
+    }
     if (c.weaponLost) {
       d.gun.setUnique(true);
       ASSERT_EQ(d.shooter.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
