@@ -1,7 +1,8 @@
 // Reads arbitrary bytes through a text input stream. The first bytes are
 // operations (which read, which format flags, which width); the rest is the
 // text they read. Every value that reads back cleanly is written again and
-// must read back the same.
+// must read back the same: integers in decimal, floats to nine digits (bit
+// for bit), words between quote marks.
 
 #include "engine/text/text_input_stream.h"
 
@@ -28,6 +29,27 @@ void checkIntegerRoundTrip(T value) {
   T back{};
   in >> back;
   if (back != value || (in.state() & (Stream::fail | Stream::bad)) != 0) __builtin_trap();
+}
+
+// Nine significant digits tell every float apart; a float read is never
+// subnormal, so it comes back bit for bit.
+void checkFloatRoundTrip(float value) {
+  TOStringStream out;
+  out.setPrecision(9);
+  out << value;
+  TIStringStream in(out.string());
+  float back = 0;
+  in >> back;
+  if (std::memcmp(&back, &value, sizeof value) != 0 || in.failed()) __builtin_trap();
+}
+
+// A word holding no quote mark reads back the same from between quote marks.
+void checkWordRoundTrip(const String& word) {
+  if (word.isEmpty() || std::memchr(word.text(), '"', word.length()) != nullptr) return;
+  TIStringStream in(String("\"") + word + String("\""));
+  String back;
+  in >> back;
+  if (back != word || in.failed()) __builtin_trap();
 }
 
 template <typename T>
@@ -62,6 +84,7 @@ void step(TIStream& in, std::uint8_t op) {
       in >> v;
       // The clamps keep every float finite.
       if (!std::isfinite(v)) __builtin_trap();
+      if (!in.failed()) checkFloatRoundTrip(v);
       break;
     }
     case 7: {
@@ -81,6 +104,7 @@ void step(TIStream& in, std::uint8_t op) {
       String s;
       in >> s;
       if (width > 0 && s.length() > static_cast<std::uint32_t>(width - 1)) __builtin_trap();
+      if (!in.failed()) checkWordRoundTrip(s);
       break;
     }
     case 10: {
