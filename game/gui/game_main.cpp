@@ -1,6 +1,5 @@
 #include "game/gui/game_main.h"
 
-#include "common/options.h"
 #include "engine/display/display.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
@@ -17,10 +16,6 @@ namespace {
 
 // The map flag of a selected entity.
 constexpr std::uint8_t selectedFlag = 0x40;
-// Shift in the modifier word of a mouse event.
-constexpr std::uint16_t shiftModifier = 0x1;
-// The run mode option's "run": a plain click runs, Shift walks.
-constexpr std::int32_t runModeRun = 2;
 
 }  // namespace
 
@@ -161,17 +156,22 @@ EntityHandle WGameMain::orderedMember() const {
   return EntityHandle();
 }
 
-bool WGameMain::clickRuns(std::uint16_t modifiers) {
-  const bool shift = (modifiers & shiftModifier) != 0;
-  return options.runMode == runModeRun ? !shift : shift;
-}
-
 bool WGameMain::clickAt(Point viewPoint, std::uint16_t modifiers) {
   if (client == nullptr) return false;
   EntityHandle member = orderedMember();
   if (!member.isValid()) return false;
-  return client->queueMove(member, worldView->viewToWorld(viewPoint, member.get()->position.y),
-                           clickRuns(modifiers) ? Client::runModifier : 0);
+  Entity& entity = *member.get();
+  const bool run = WGameWorld::runFlag(entity, WGameWorld::clickRuns(modifiers));
+  return client->queueMove(member, worldView->viewToWorld(viewPoint, entity.position.y),
+                           run ? Client::runModifier : 0);
+}
+
+bool WGameMain::useOn(EntityHandle item, EntityHandle target, std::uint16_t modifiers) {
+  if (client == nullptr) return false;
+  EntityHandle member = orderedMember();
+  if (!member.isValid()) return false;
+  return client->queueUseOn(member, item, target,
+                            WGameWorld::runFlag(*member.get(), WGameWorld::clickRuns(modifiers)));
 }
 
 bool WGameMain::takesCommands() const {

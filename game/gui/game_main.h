@@ -54,14 +54,15 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // the player's input.
   void onModalTick() override;
   // Queues a Move to the map position under the view point for the member
-  // the player commands (orderedMember); false when there is none. The
-  // member runs when Shift (bit 0 of the event's modifier word) is held,
-  // or without it when the run mode option asks for running.
+  // the player commands (orderedMember); false when there is none. Whether
+  // the member runs is the world view's run flag for a click with these
+  // modifiers (WGameWorld::clickRuns, WGameWorld::runFlag).
   bool clickAt(Point viewPoint, std::uint16_t modifiers = 0);
-  // Whether a click with these modifiers runs: Shift, inverted by the
-  // run mode option 2 ("run"). The smart mode (1) decides per member in
-  // the full world view; here it walks as the walk mode does.
-  static bool clickRuns(std::uint16_t modifiers);
+  // Queues a UseOn for the member the player commands: the item (null to
+  // work the target itself: a door, a container, a body to search) used on
+  // the target, the member running as a click with these modifiers asks of
+  // it. False when no member may take the order.
+  bool useOn(EntityHandle item, EntityHandle target, std::uint16_t modifiers = 0);
   // The local squad's member a click orders: the first selected one that
   // may take an order now, else the first that may; null when none may.
   EntityHandle orderedMember() const;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "common/options.h"
 #include "engine/display/display.h"
 #include "engine/image/image.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
+#include "game/core/attributes.h"
 #include "game/entity/entity.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
@@ -30,7 +32,28 @@ Vec3 heldOverMap(Vec3 place) {
 // of the screen is heard in front of the listener, neither left nor right.
 constexpr float listenerBack = 2.8867513f;  // 5 / sqrt(3)
 
+// Shift in the modifier word of a mouse event.
+constexpr std::uint16_t shiftModifier = 0x1;
+// The run mode option's values past "walk" (0): "smart" runs the members
+// that can run unnoticed, "run" makes a plain click run and Shift walk.
+constexpr std::int32_t runModeSmart = 1;
+constexpr std::int32_t runModeRun = 2;
+
 }  // namespace
+
+bool WGameWorld::clickRuns(std::uint16_t modifiers) {
+  const bool shift = (modifiers & shiftModifier) != 0;
+  return options.runMode == runModeRun ? !shift : shift;
+}
+
+bool WGameWorld::runFlag(Entity& member, bool run) {
+  if (run || options.runMode != runModeSmart) return run;
+  // Crouching and lying down are for staying unseen: a member that does
+  // either walks. Running would give a sneaking member away, unless it has
+  // the perk for it.
+  if (!member.isStanding()) return false;
+  return !member.isHidden() || member.getAttributes().perks[Perks::silentRunning] != 0;
+}
 
 WGameWorld::WGameWorld(WWindow* parent) : WWindow(parent) { WMapWindow::current = this; }
 

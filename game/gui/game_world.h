@@ -1,9 +1,11 @@
 #pragma once
 // The game's world view: the window through which the player looks at the
 // mission map, and the map window the entities ask who the local player
-// is. So far its camera position with the glide toward a target, and the
-// centring on entities; drawing, scrolling and selecting come with the
-// map window itself.
+// is. So far its camera position with the glide toward a target, the
+// centring on entities, and whether the user's orders run each member;
+// drawing, scrolling and selecting come with the map window itself.
+
+#include <cstdint>
 
 #include "engine/math/vec3.h"
 #include "engine/window/window.h"
@@ -12,6 +14,7 @@
 #include "game/world/entity_handle.h"
 
 class Display;
+class Entity;
 class Render;
 
 class WGameWorld : public WWindow, public WMapWindow {
@@ -20,6 +23,17 @@ class WGameWorld : public WWindow, public WMapWindow {
   explicit WGameWorld(WWindow* parent);
   // No map window is open any more.
   ~WGameWorld() override;
+
+  // Whether a click with these modifiers (the mouse event's word) asks the
+  // members it orders to run: Shift runs, and the run mode option "run" (2)
+  // turns that round, so that a plain click runs and Shift walks.
+  static bool clickRuns(std::uint16_t modifiers);
+  // The run flag of an order for the member: set when the order asks to
+  // run (`run`); else, under the run mode option "smart" (1), a member
+  // standing runs, one sneaking only when it has the perk for running
+  // unseen, and a crouching or prone one walks. Each member is decided on
+  // its own: the flag travels in its command, so every peer moves it alike.
+  static bool runFlag(Entity& member, bool run);
 
   // The view jumps there, and the sound listener with it; a glide under way
   // goes on. A position that is not a finite number (an entity's from a

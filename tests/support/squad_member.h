@@ -3,7 +3,7 @@
 // keeps its squad position, dies when killed, may be knocked out or have
 // its turn, records the experience and the commands it is given and the
 // keep-turn flag, and answers the attribute record the test sets
-// (charisma, experience).
+// (charisma, experience, perks), its posture and whether it is hidden.
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +30,10 @@ class SquadMember : public Entity {
   bool isOnMap() override { return onMap; }
   bool isUnconscious() override { return unconscious && alive; }
   bool isHavingTurn() override { return havingTurn; }
+  bool isStanding() override { return posture == "Stand"; }
+  bool isCrouching() override { return posture == "Crouch"; }
+  bool isProne() override { return posture == "Prone"; }
+  bool isHidden() override { return hidden; }
   std::int32_t getGuiSlot() override { return guiSlot; }
   void setGuiSlot(std::int32_t slot) override { guiSlot = slot; }
   void kill(const String& death) override {
@@ -53,6 +57,9 @@ class SquadMember : public Entity {
   bool memberFlag = true;
   bool unconscious = false;
   bool havingTurn = false;
+  // None by default, as an entity that is no actor has.
+  String posture;
+  bool hidden = false;
   std::int32_t guiSlot = 0;
   Attributes attributes;
   std::vector<String> deaths;

@@ -187,6 +187,54 @@ TEST(GameMain, AChatLineKeepsTheWholeText) {
   }
 }
 
+// The program's run mode option, set by a test and found as it was by the
+// next one.
+struct RunModeScope {
+  explicit RunModeScope(std::int32_t mode) { options.runMode = mode; }
+  ~RunModeScope() { options.runMode = saved; }
+  RunModeScope(const RunModeScope&) = delete;
+  RunModeScope& operator=(const RunModeScope&) = delete;
+  std::int32_t saved = options.runMode;
+};
+
+// A World whose player 1 is the client's local player, the client taking
+// commands.
+struct LocalSide {
+  LocalSide() {
+    scope.world.players.resize(2);
+    local().setup.playerNumber = 3;
+    local().setup.present = 1;
+    rig.client.localSetup.playerNumber = 3;
+    rig.client.acceptCommands = 1;
+  }
+  Player& local() { return scope.world.players[1]; }
+
+  WorldScope scope;
+  GameWindowRig rig;
+};
+
+// One squad member of the local player, and the game window over the
+// client, which has shown its first frame.
+struct OneMemberGame : LocalSide {
+  OneMemberGame() {
+    local().addMember(member.handle);
+    main.onModalTick();
+  }
+  // A left press on the map as the player makes it.
+  void click(std::uint16_t modifiers) {
+    MouseButtonPayload press;
+    press.button = keyLButton;
+    press.modifiers = modifiers;
+    press.x = 10;
+    press.y = 10;
+    eventManager.postEvent(MousePressEvent(press));
+    eventManager._flushEvents();
+  }
+
+  SquadMember& member = *SquadMember::create(1, 1);
+  WGameMain main{&rig.client, &rig.client};
+};
+
 // A click walks the member the player commands: the selected one, which
 // in turn-based play is the one whose turn it is. A member that cannot take
 // the order now (its turn over, knocked out, dead) is passed over for the
@@ -218,15 +266,10 @@ TEST(GameMain, AClickOrdersTheMemberThePlayerCommands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WorldScope scope;
-    World& world = scope.world;
-    world.players.resize(2);
-    Player& local = world.players[1];
-    local.setup.playerNumber = 3;
-    local.setup.present = 1;
-    GameWindowRig rig;
-    rig.client.localSetup.playerNumber = 3;
-    rig.client.acceptCommands = 1;
+    LocalSide side;
+    World& world = side.scope.world;
+    Player& local = side.local();
+    GameWindowRig& rig = side.rig;
     SquadMember* members[] = {SquadMember::create(1, 1), SquadMember::create(1, 2), SquadMember::create(1, 3)};
     TurnGroup group;
     for (SquadMember* member : members) {
@@ -254,10 +297,10 @@ TEST(GameMain, AClickOrdersTheMemberThePlayerCommands) {
   }
 }
 
-
 // A click runs the member as the player asks: Shift runs, and the run mode
 // option "run" (2) turns that round, so that a plain click runs and Shift
-// walks. The smart mode (1) is not decided here: it walks as "walk" (0).
+// walks. Under "smart" (1) Shift runs, and a plain click leaves it to the
+// member (this one has no posture, so it walks).
 TEST(GameMain, AClickRunsAsShiftAndTheRunModeOptionAsk) {
   const struct {
     std::int32_t runMode;
@@ -267,37 +310,84 @@ TEST(GameMain, AClickRunsAsShiftAndTheRunModeOptionAsk) {
       {0, 0, false}, {0, 1, true}, {2, 0, true}, {2, 1, false},
       {1, 0, false}, {1, 1, true}, {0, 8, false}, {2, 8 | 0x40, true},
   };
-  // The option is the program's own: the next test finds it as it was.
-  struct Restore {
-    std::int32_t runMode = options.runMode;
-    ~Restore() { options.runMode = runMode; }
-  } restore;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "run mode " << c.runMode << ", modifiers " << c.modifiers);
-    options.runMode = c.runMode;
-    WorldScope scope;
-    scope.world.players.resize(2);
-    Player& local = scope.world.players[1];
-    local.setup.playerNumber = 3;
-    local.setup.present = 1;
-    GameWindowRig rig;
-    rig.client.localSetup.playerNumber = 3;
-    rig.client.acceptCommands = 1;
-    local.addMember(SquadMember::create(1, 1)->handle);
-    WGameMain main(&rig.client, &rig.client);
-    main.onModalTick();
-
-    MouseButtonPayload press;
-    press.button = keyLButton;
-    press.modifiers = c.modifiers;
-    press.x = 10;
-    press.y = 10;
-    eventManager.postEvent(MousePressEvent(press));
-    eventManager._flushEvents();
-    ASSERT_EQ(rig.client.pendingCommands.size(), 1u);
-    EXPECT_EQ(rig.client.pendingCommands[0].type(), CommandType::Move);
-    EXPECT_EQ(rig.client.pendingCommands[0].flag(0), c.runs);
+    RunModeScope mode(c.runMode);
+    OneMemberGame game;
+    game.click(c.modifiers);
+    ASSERT_EQ(game.rig.client.pendingCommands.size(), 1u);
+    EXPECT_EQ(game.rig.client.pendingCommands[0].type(), CommandType::Move);
+    EXPECT_EQ(game.rig.client.pendingCommands[0].flag(0), c.runs);
   }
+}
+
+// The smart run mode decides for each member on a plain click: one standing
+// runs, one crouching or lying down walks, and one sneaking runs only with
+// the perk for running unseen (without it, running would give it away).
+// Shift runs every member; the walk and run modes ask nothing of the member.
+// A Move and a UseOn (an item used on something, or a door worked) carry
+// the same run flag, in their flag bit 0, which is all the peers read.
+TEST(GameMain, TheSmartRunModeRunsTheMembersThatStandUnlessTheySneakWithoutThePerk) {
+  const struct {
+    const char* what;
+    const char* posture;
+    bool sneaking;
+    std::int32_t silentRunning;
+    // What a plain click gives it in the smart mode.
+    bool smartRuns;
+  } members[] = {
+      {"standing", "Stand", false, 0, true},
+      {"crouching", "Crouch", false, 0, false},
+      {"prone", "Prone", false, 0, false},
+      {"standing with the perk", "Stand", false, 1, true},
+      {"sneaking standing", "Stand", true, 0, false},
+      {"sneaking standing with the perk", "Stand", true, 1, true},
+      {"sneaking crouched with the perk", "Crouch", true, 1, false},
+      {"sneaking prone with the perk", "Prone", true, 1, false},
+  };
+  for (const auto& m : members)
+    for (std::int32_t runMode : {0, 1, 2})
+      for (std::uint16_t modifiers : {std::uint16_t{0}, std::uint16_t{1}}) {
+        const bool shift = modifiers != 0;
+        const bool runs = runMode == 2 ? !shift : (shift || (runMode == 1 && m.smartRuns));
+        for (const bool move : {true, false}) {
+          SCOPED_TRACE(testing::Message() << m.what << ", run mode " << runMode << (shift ? ", Shift" : "")
+                                          << (move ? ", Move" : ", UseOn"));
+          RunModeScope mode(runMode);
+          OneMemberGame game;
+          game.member.posture = m.posture;
+          game.member.hidden = m.sneaking;
+          game.member.attributes.perks[Perks::silentRunning] = m.silentRunning;
+          SquadMember& door = *SquadMember::create(0);
+          if (move)
+            game.click(modifiers);
+          else
+            EXPECT_TRUE(game.main.useOn(EntityHandle(), door.handle, modifiers));
+          const std::vector<Command>& sent = game.rig.client.pendingCommands;
+          ASSERT_EQ(sent.size(), 1u);
+          EXPECT_EQ(sent[0].type(), move ? CommandType::Move : CommandType::UseOn);
+          EXPECT_EQ(sent[0].issuer, game.member.handle.index);
+          EXPECT_EQ(sent[0].flag(0), runs);
+          if (!move) {
+            EXPECT_EQ(sent[0].target, door.handle);
+          }
+        }
+      }
+}
+
+// An item used on a target goes with the order, and no order goes where no
+// member may take it.
+TEST(GameMain, AUseOnCarriesTheItemAndNeedsAMemberThatMayTakeIt) {
+  OneMemberGame game;
+  SquadMember& item = *SquadMember::create(1);
+  SquadMember& target = *SquadMember::create(0);
+  EXPECT_TRUE(game.main.useOn(item.handle, target.handle));
+  ASSERT_EQ(game.rig.client.pendingCommands.size(), 1u);
+  EXPECT_EQ(game.rig.client.pendingCommands[0].item, item.handle);
+  EXPECT_EQ(game.rig.client.pendingCommands[0].target, target.handle);
+  game.member.alive = false;
+  EXPECT_FALSE(game.main.useOn(item.handle, target.handle));
+  EXPECT_EQ(game.rig.client.pendingCommands.size(), 1u);
 }
 
 }  // namespace
