@@ -83,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::int32_t used = file->tell();
   file->release();
+  // From a file that cannot tell its size the run data is read in blocks as
+  // they come, not checked against the size first: the record reads the
+  // same, or is refused as well.
+  {
+    auto* again = new ImageZAR;
+    BIStream in(false, fuzz::fileOver(block.data(), block.size(), true));
+    again->read(in);
+    check(again->runData() == image->runData());
+    check(again->width() == image->width() && again->height() == image->height());
+    again->release();
+  }
   Options options{block.data() + (used > 0 ? used : 0), used > 0 ? size - static_cast<std::size_t>(used) : 0};
 
   const bool drawable = image->buildZarRowIndex();
