@@ -63,11 +63,19 @@ void Actor::createUnarmedWeapons() {
       return;
     }
     slot.get()->destroy();
-    slot = loadEntityFile(
-        makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent"));
+    const String path = makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent");
+    slot = loadEntityFile(path);
+    // A name added to the race table whose file is missing or does not
+    // read leaves the actor without that attack; the table is a modder's
+    // to edit, and nothing else would tell them why.
+    if (!slot.isValid()) {
+      reportError("The %s entity file %s did not load for %s, race %s", kind, path.text(), displayName.text(),
+                  itemType.text());
+      return;
+    }
     // A file that holds no item cannot be marked as the actor's own, and
     // the next rebuild would let it go to live on unowned: it is refused.
-    if (slot.isValid() && !slot.get()->isCollectable()) {
+    if (!slot.get()->isCollectable()) {
       incorrect();
       slot.get()->destroy();
       slot.clear();

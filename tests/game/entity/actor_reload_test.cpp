@@ -257,11 +257,21 @@ TEST_F(UnarmedWeapons, AnAttackReadWithTheActorIsReplacedNotLeftBehind) {
   EXPECT_EQ(actor.unarmedSlot1.get()->displayName, "Jab");
 }
 
-TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmpty) {
+// A modder who adds a name to the race table and misspells its file (or
+// leaves the file out) is told which file did not load, on every rebuild.
+TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmptyAndNamesTheFile) {
   std::filesystem::remove_all(w.tree.root() / "entities/weapons/Kicks");
+  actor.displayName = "Tester";
+  ReportCapture warnings;
   actor.createUnarmedWeapons();
   EXPECT_TRUE(actor.unarmedSlot1.isValid());
   EXPECT_FALSE(actor.unarmedSlot2.isValid());
+  EXPECT_EQ(warnings.countContaining(
+                "The kick entity file entities/weapons/Kicks/kick.ent did not load for Tester, race KEZ"),
+            1u);
+  EXPECT_EQ(warnings.countContaining("punch"), 0u);
+  actor.createUnarmedWeapons();
+  EXPECT_EQ(warnings.countContaining("entities/weapons/Kicks/kick.ent did not load"), 2u);
 }
 
 // A saved game names the unarmed weapons by handle, and a damaged or
