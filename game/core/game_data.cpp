@@ -144,6 +144,20 @@ void warnShortUnarmedRows(const IntTable& table, const char* key) {
   }
 }
 
+// A nature or event added to its list without a row of its reaction
+// table reads -1 for every demeanour: a brain of that nature, or one that
+// meets that event, ranks its demeanours on nothing. Nothing else would
+// show a modder why, so the load names the table and the names left
+// without a row.
+void warnNamesWithoutRows(const IntTable& table, const std::vector<String>& names, const char* key,
+                          const char* listKey) {
+  if (table.empty() || table.size() >= names.size()) return;
+  String missing;
+  for (std::size_t i = table.size(); i < names.size(); ++i) missing += (missing.isEmpty() ? "" : " ") + names[i];
+  reportWarning(gameDataSource, __LINE__, "%s holds %zu rows for the %zu %s: %s read -1 for every demeanour",
+                valueSource(aiFile, key).text(), table.size(), names.size(), listKey, missing.text());
+}
+
 bool badIndex(const std::vector<String>& list, std::int32_t index, const char* getter) {
   if (index >= 0 && static_cast<std::size_t>(index) < list.size()) return false;
   reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::%s", getter);
@@ -175,6 +189,8 @@ bool GameData::create() {
     startingDemeanours.push_back(readInteger(token));
   demeanoursVersusEvents = readTable(ai, aiFile, "demeanours_versus_events");
   demeanoursVersusNatures = readTable(ai, aiFile, "demeanours_versus_natures");
+  warnNamesWithoutRows(demeanoursVersusNatures, natures, "demeanours_versus_natures", "natures");
+  warnNamesWithoutRows(demeanoursVersusEvents, events, "demeanours_versus_events", "events");
   if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
       demeanoursVersusNatures.empty())
     reportWarning(gameDataSource, __LINE__, "GameData read in empty AI Table!");

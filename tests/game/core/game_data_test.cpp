@@ -264,6 +264,39 @@ TEST(GameData, MissingFilesAndEmptyTables) {
   }
 }
 
+// A modder who adds a nature or an event to its list and forgets its row
+// of the reaction table is told which names have none (they read -1 for
+// every demeanour); what is read stays as it is.
+TEST(GameData, NaturesAndEventsWithoutARowAreNamed) {
+  const std::string natures = "natures = { Calm Wary }", events = "events = { SawEnemy HeardNoise }";
+  const struct {
+    const char* name;
+    std::string from, to;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a nature added", natures, "natures = { Calm Wary Brave Sly }",
+       {"tables/aitable.txt (demeanours_versus_natures) holds 2 rows for the 4 natures: Brave Sly read -1 for "
+        "every demeanour"}},
+      {"an event added", events, "events = { SawEnemy HeardNoise Smelt }",
+       {"tables/aitable.txt (demeanours_versus_events) holds 2 rows for the 3 events: Smelt read -1 for every "
+        "demeanour"}},
+      {"a row more than names", natures, "natures = { Calm }", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ai = rules_test::aiTable;
+    ai.replace(ai.find(c.from), c.from.size(), c.to);
+    ReportCapture warnings;
+    GameDataScope scope(&ai);
+    ASSERT_TRUE(scope.created);
+    ASSERT_EQ(warnings.count(), c.warnings.size()) << (warnings.empty() ? "" : warnings.last());
+    for (std::size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_NE(warnings.texts()[i].find("warning: " + c.warnings[i] + "\n"), std::string::npos)
+          << warnings.texts()[i];
+    EXPECT_EQ(gameData.demeanoursVersusNatures, (IntTable{{5, 3, 2}, {2, 6, 2}}));
+  }
+}
+
 // A brace left open inside a value is told by the cut of the value too:
 // that warning names the file and the key (the lines counted within the
 // value), as every other warning about a table file names its file. What
