@@ -27,10 +27,13 @@
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
+#include "tests/tools/keztool/sample_turn_orders.h"
 
 namespace {
 
 using namespace net_test;
+using sample_run::livingActors;
+using sample_run::orderWarden;
 
 constexpr std::int32_t tickBound = 12000;
 
@@ -46,32 +49,6 @@ struct TurnFight {
   bool raidersActed = false;
   std::int32_t wardenTurnsEnded = 0;
 };
-
-std::vector<Actor*> livingActors(const Player& player) {
-  std::vector<Actor*> living;
-  for (EntityHandle member : player.squad)
-    if (auto* actor = dynamic_cast<Actor*>(member.get()); actor != nullptr && actor->isAlive())
-      living.push_back(actor);
-  return living;
-}
-
-// The player's next order for the Warden whose turn it is, by the step of
-// its turn; true when the turn was ended.
-bool orderWarden(Client& client, Actor& warden, Actor* target, std::int32_t step, std::int32_t turns) {
-  if (step == 0) {
-    client.queueSimpleCommand(warden.handle, CommandType::Crouch);
-  } else if (step <= 3) {
-    if (target != nullptr) sample_run::attackOrChase(client, warden, *target);
-  } else if (step == 4) {
-    if (warden.getActiveItem().isValid()) client.queueReload(warden.handle, warden.getActiveItem());
-  } else if (step == 5) {
-    if (turns % 3 == 0) client.queueOverwatch(warden.handle);
-  } else {
-    client.queueSimpleCommand(warden.handle, CommandType::EndActorTurn);
-    return true;
-  }
-  return false;
-}
 
 TurnFight fightInTurns(std::uint32_t seed) {
   TurnFight fight;
