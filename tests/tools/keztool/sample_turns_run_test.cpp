@@ -33,7 +33,6 @@ namespace {
 
 using namespace net_test;
 using sample_run::livingActors;
-using sample_run::orderWarden;
 
 constexpr std::int32_t tickBound = 12000;
 
@@ -52,9 +51,8 @@ struct TurnFight {
 
 TurnFight fightInTurns(std::uint32_t seed) {
   TurnFight fight;
-  std::map<std::uint32_t, std::int32_t> steps;
+  sample_run::WardenTurns turns;
   std::map<std::uint32_t, float> pointsSeen;
-  std::int32_t lastOrder = -1;
   sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.bound = tickBound + 100;
     app.script = [&] {
@@ -66,12 +64,7 @@ TurnFight fightInTurns(std::uint32_t seed) {
       const std::int32_t tick = world.tickCount;
       if (!fight.placed) {
         fight.placed = true;
-        float x = 84.0f;
-        for (Actor* warden : livingActors(*local)) {
-          warden->position = Vec3{x, 0.25f, 88.0f};
-          warden->updateMapPosition();
-          x += 2.0f;
-        }
+        sample_run::setDownByTheRaiders(*local);
       }
       const std::vector<Actor*> wardens = livingActors(*local);
       const std::vector<Actor*> foes = livingActors(*raiders);
@@ -97,25 +90,11 @@ TurnFight fightInTurns(std::uint32_t seed) {
         }
       }
 
-      // The player orders the Warden whose turn it is, once it stands idle.
-      auto* warden = dynamic_cast<Actor*>(world.getTurnEntity().get());
-      if (warden == nullptr || world.getPlayer(warden->playerIndex) != local ||
-          !world.isEntityTurn(warden->handle))
-        return;
-      if (!warden->isIdleAction() || warden->isMoving() || tick - lastOrder < 10) return;
-      lastOrder = tick;
-      Actor* nearest = nullptr;
-      for (Actor* foe : foes)
-        if (nearest == nullptr || sample_run::groundDistance(foe->position, warden->position) <
-                                      sample_run::groundDistance(nearest->position, warden->position))
-          nearest = foe;
-      std::int32_t& step = steps[warden->handle.index];
-      if (orderWarden(client, *warden, nearest, step++, fight.wardenTurnsEnded)) {
-        step = 0;
-        ++fight.wardenTurnsEnded;
-      }
+      // The player orders the Warden whose turn it is.
+      turns.order(world, client, *local, foes);
     };
   });
+  fight.wardenTurnsEnded = turns.turnsEnded;
   return fight;
 }
 

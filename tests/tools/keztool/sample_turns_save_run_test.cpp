@@ -36,16 +36,13 @@ namespace turn_saves {
 
 using namespace net_test;
 using sample_run::livingActors;
-using sample_run::orderWarden;
 
 constexpr std::int32_t tickBound = 12000;
 
 // What the player's script remembers; carried across loads.
 struct Script {
   bool placed = false;
-  std::map<std::uint32_t, std::int32_t> steps;
-  std::int32_t lastOrder = -1;
-  std::int32_t wardenTurnsEnded = 0;
+  sample_run::WardenTurns turns;
   std::uint32_t lastTurnEntity = 0xFFFFFFFFu;
   std::int32_t lastTurnGroup = -1;
 };
@@ -76,12 +73,7 @@ void play(const char* file, Script& script,
       const std::int32_t tick = world.tickCount;
       if (!script.placed) {
         script.placed = true;
-        float x = 84.0f;
-        for (Actor* warden : livingActors(*local)) {
-          warden->position = Vec3{x, 0.25f, 88.0f};
-          warden->updateMapPosition();
-          x += 2.0f;
-        }
+        sample_run::setDownByTheRaiders(*local);
       }
       const std::vector<Actor*> wardens = livingActors(*local);
       const std::vector<Actor*> foes = livingActors(*raiders);
@@ -90,25 +82,8 @@ void play(const char* file, Script& script,
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
         return;
       }
-      if (world.isTurnBased()) {
-        auto* warden = dynamic_cast<Actor*>(world.getTurnEntity().get());
-        if (warden != nullptr && world.getPlayer(warden->playerIndex) == local &&
-            world.isEntityTurn(warden->handle) && warden->isIdleAction() && !warden->isMoving() &&
-            tick - script.lastOrder >= 10) {
-          script.lastOrder = tick;
-          Actor* nearest = nullptr;
-          for (Actor* foe : foes)
-            if (nearest == nullptr || sample_run::groundDistance(foe->position, warden->position) <
-                                          sample_run::groundDistance(nearest->position, warden->position))
-              nearest = foe;
-          std::int32_t& step = script.steps[warden->handle.index];
-          if (orderWarden(client, *warden, nearest, step++, script.wardenTurnsEnded)) {
-            step = 0;
-            ++script.wardenTurnsEnded;
-          }
-        }
-      }
       if (!world.isTurnBased()) return;
+      script.turns.order(world, client, *local, foes);
       const bool started = turnStarted(world, script);
       if (onTick(world, client, tick, started)) {
         stopped = true;
