@@ -251,6 +251,12 @@ void Light::setAttached(EntityHandle target) {
   if (Entity* followed = followedEntity()) placeOn(*followed);
 }
 
+// Its own next look ends a light whose entity has gone; until then it is
+// the entity's, so that the end of a mission (which looks no more) takes it
+// along with what is on the map rather than report it as a leak, whichever
+// of the two the sweep meets first.
+bool Light::isOnMap() { return Entity::isOnMap() || following; }
+
 void Light::setAttachOffset(const Matrix34& transform) {
   offset = transform;
   if (!following) return;

@@ -50,6 +50,10 @@ class Light : public Entity, public LightSource {
   // its place from it at once.
   void setAttached(EntityHandle handle) override;
   void setAttachOffset(const Matrix34& transform) override;
+  // Filed in the map, or following an entity: a light made from a file at
+  // run time (a weapon's, an effect's) follows without being filed itself,
+  // and is on the map with its entity.
+  bool isOnMap() override;
   bool isLight() override { return true; }
   LightSource* asLightSource() override { return this; }
   void setActivated(bool on) override { onOffSwitch = on; }

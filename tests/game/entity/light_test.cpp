@@ -17,6 +17,7 @@
 
 #include "engine/map/map_light_points.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/weapon_light_table.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
@@ -429,6 +430,60 @@ TEST(LightTest, AnAttachedLightReadBackFromASavedGameFollowsItsEntityOnEveryTick
     torch->sequenceName = "out";
     w.ticks(1);
     EXPECT_FALSE(inLightList(world, lightHandle));
+  }
+}
+
+// A weapon's or an effect's light comes from an entity file that places
+// it nowhere on the map: it follows its entity without being filed itself.
+// A mission ending (or a game loaded over it) while such a light still
+// shone reported it as "Leak: 1 x <Light>", wherever it stood in the table
+// against its entity. It goes with what is on the map; a light that follows
+// nothing and that nothing placed is still a leak.
+TEST(LightTest, ALightFollowingAnEntityIsNoLeakWhenTheMissionEnds) {
+  struct Case {
+    const char* how;
+    bool follows;
+    bool lightFirst;  // the light's entry before its entity's
+  };
+  const Case cases[] = {{"following, after its entity", true, false},
+                        {"following, before its entity", true, true},
+                        {"following nothing", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    walker_test::WalkerWorld w;
+    World& world = w.world();
+    {
+      Light& stored = newLight();
+      stored.color1 = ColorVector{1.0f, 0.5f, 0.2f};
+      w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent", entity_test::entityFileBytes(stored.handle));
+      stored.destroy();
+      world.drainRemovalQueue();
+    }
+    Entity* spare = w.placeEntity(new Entity);
+    auto* host = static_cast<Entity*>(Entity::classType.create(true));
+    host->box = MapBox{0, 0, 0, 1, 1, 1};
+    host->position = walker_test::onFloor(10, 10);
+    host->sequenceName = "fire";
+    host->updateMapPosition();
+    if (c.lightFirst) {
+      spare->destroy();
+      world.drainRemovalQueue();
+    }
+    EntityHandle light;
+    if (c.follows) {
+      light = attachWeaponLight("entities/lights/weapons/SingleMuzzleSmall.ent", host->handle,
+                                Matrix34(Vec3{0.0f, 0.0f, 1.5f}));
+    } else {
+      light = loadEntityFile("entities/lights/weapons/SingleMuzzleSmall.ent");
+    }
+    ASSERT_TRUE(light.isValid());
+    ASSERT_EQ(light.get()->entryIndex < host->entryIndex, c.lightFirst);
+    ASSERT_FALSE(light.get()->isFiled());
+    w.ticks(1);
+    ASSERT_TRUE(light.isValid());
+    ReportCapture reports;
+    world.checkLeaks();
+    EXPECT_EQ(reports.countContaining("Leak: 1 x <Light>"), c.follows ? 0u : 1u);
   }
 }
 
