@@ -759,6 +759,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   std::uint8_t overridden = 0;
   String entPath;
   String tagName;
+  // The sequence the entity ran when it was stored, as its last read found
+  // it (before setting its sprite again started "default"); empty for an
+  // entity never read, or whose sprite did not load (run time only).
+  String sequenceAtRead;
 
   // The World's bookkeeping: the entity's entry in its entity table (0:
   // none, or the null entity) and whether it is queued for deletion; the

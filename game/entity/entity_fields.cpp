@@ -180,6 +180,7 @@ void Entity::rebuildSpriteAfterStream() {
                                static_cast<float>(direction) * fieldTwoPi / static_cast<float>(n));
     }
   }
+  sequenceAtRead = stored;
   keepStoredSequence(stored);
   setSprite(spriteName);
 }

@@ -206,7 +206,12 @@ void Light::updateThinks() {
   if (following) {
     if (Entity* target = followedEntity()) {
       if (sequencePending) {
-        attachedSequence = target->sequenceName;
+        // The sequence the entity was stored in is the one the light was
+        // stored with: an entity read back running another (an actor that
+        // fired stands at rest again) has ended the animation the light
+        // belonged to. An entity whose stored sequence is not known is
+        // taken as running it still.
+        attachedSequence = target->sequenceAtRead.isEmpty() ? target->sequenceName : target->sequenceAtRead;
         sequencePending = false;
       }
       placeOn(*target);

@@ -44,7 +44,7 @@ class Light : public Entity, public LightSource {
   void think() override;
   // The thinks, then an attached light takes its place from its entity,
   // or goes when the entity left the map or changed its sequence (a light
-  // read from a file first takes the sequence its entity runs then).
+  // read from a file belongs to the sequence its entity was stored in).
   void updateThinks() override;
   // Follows the entity from now on, in the sequence it runs now, and takes
   // its place from it at once.
@@ -128,8 +128,8 @@ class Light : public Entity, public LightSource {
   // The sequence the attached entity ran when the light was attached.
   String attachedSequence;
   // Set for a light read from a file while it follows an entity: the
-  // entity may not be read yet, or its post-load may start another
-  // sequence, so the light takes the sequence at its first look instead.
+  // entity may not be read yet, so the light takes at its first look the
+  // sequence the entity was stored in (the one it ran then, if unknown).
   bool sequencePending = false;
 
  private:

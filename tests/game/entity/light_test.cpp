@@ -17,6 +17,7 @@
 
 #include "engine/map/map_light_points.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/weapon_light_table.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
@@ -430,6 +431,66 @@ TEST(LightTest, AnAttachedLightReadBackFromASavedGameFollowsItsEntityOnEveryTick
     torch->sequenceName = "out";
     w.ticks(1);
     EXPECT_FALSE(inLightList(world, lightHandle));
+  }
+}
+
+// A light attached to an entity belongs to the sequence the entity runs.
+// A saved game does not keep where an entity's animation was: read back,
+// an entity may run another sequence than it was saved in (an actor saved
+// while it fired stands at rest again), and the animation its light, a
+// muzzle flash, belonged to is over. That light used to take up the
+// sequence it found instead and shine on, for as long as the entity stayed
+// at rest. It goes; a light whose entity runs the sequence it was saved in
+// again stays with it.
+TEST(LightTest, ALightReadBackGoesWhenItsEntityRunsAnotherSequenceThanItWasSavedIn) {
+  struct Case {
+    const char* how;
+    bool runsAgain;  // the entity's post-load starts the saved sequence again
+    bool lightFirst;
+  };
+  const Case cases[] = {{"restarted at rest, light after its entity", false, false},
+                        {"restarted at rest, light before its entity", false, true},
+                        {"runs its saved sequence again", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string spriteBytes =
+        map_data::unitSpriteBytes("sprites/flash.spr", walker_test::animation(3),
+                                  {walker_test::record("default", 0, {0, 1, -4}),
+                                   walker_test::record("burning", 0, {0, 1, 2, -4})});
+    std::string section;
+    {
+      walker_test::WalkerWorld w;
+      w.tree.write("sprites/flash.spr", spriteBytes);
+      Light* early = c.lightFirst ? &newLight() : nullptr;
+      Entity* host = c.runsAgain ? Torch::classType.create(true) : Scenary::classType.create(true);
+      host->position = walker_test::onFloor(10, 10);
+      host->setSprite("sprites/flash.spr");
+      host->updateMapPosition();
+      ASSERT_TRUE(host->startDefaultSequence("burning"));
+      Light& light = early != nullptr ? *early : newLight();
+      ASSERT_EQ(light.entryIndex < host->entryIndex, c.lightFirst);
+      light.setAttached(host->handle);
+      w.ticks(1);
+      ASSERT_TRUE(light.alive);
+      section = entity_test::entitiesSection(w.world());
+    }
+    walker_test::WalkerWorld w;
+    w.tree.write("sprites/flash.spr", spriteBytes);
+    World& world = w.world();
+    ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+    world.postLoadEntities();
+    Light* light = nullptr;
+    Entity* host = nullptr;
+    for (const World::EntityEntry& entry : world.entities) {
+      if (auto* l = dynamic_cast<Light*>(entry.entity)) light = l;
+      if (entry.entity != world.nullEntity && entry.entity->spriteName == "sprites/flash.spr") host = entry.entity;
+    }
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(std::string(host->sequenceName.text()), c.runsAgain ? "burning" : "default");
+    const EntityHandle lightHandle = light->handle;
+    w.ticks(3);
+    EXPECT_EQ(inLightList(world, lightHandle), c.runsAgain);
   }
 }
 
