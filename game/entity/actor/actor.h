@@ -528,6 +528,8 @@ class Actor : public Entity {
   // The corpse: lying box, hands and barter goods into the inventory, the
   // player's death record, and an observer once a network squad is gone.
   void dropOnDeath();
+  // The hands' items into the inventory, for the looting; see there.
+  void packHandItems();
   // On the killer: where it killed, the victim's player counted, the
   // victim's race counted, and the rabid trait's action points.
   void addKillCredit(EntityHandle victim) override;
@@ -950,6 +952,10 @@ class Actor : public Entity {
   // end: that death is over, and whatever blood lay under it is an entity
   // of its own, stored and read beside it.
   bool restoringCorpse = false;
+  // The single-use weapon an attack's release is firing: a death the
+  // release itself brings (its blast reaching the attacker) leaves it in
+  // the hand, where the release spends it, rather than in the corpse.
+  EntityHandle weaponBeingSpent;
 
  private:
   // Healing (actor_healing.cpp): the two skills after the common checks;

@@ -234,7 +234,9 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   const bool killsUser = item.get()->destroysUser();
   if (killsUser) status.hitPoints = 1;
 
-  // 5. The rules deliver hits and near misses to whoever they reach.
+  // 5. The rules deliver hits and near misses to whoever they reach, the
+  // attacker too when its blast reaches it.
+  if (mode.destroyOnUse) weaponBeingSpent = item;
   resolveAttack(message, mode.spread);
 
   // 6. Taunts: the shooter for a hit, the target for a miss.
@@ -319,6 +321,11 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     // must not put a second one down where it lands.
     CombatFX::leaveWeapon(item);
   }
+
+  // Killed by its own attack: what is still in its hands (the rest of a
+  // spent stack, a like stack that refilled the hand) goes to the corpse.
+  weaponBeingSpent.clear();
+  if (!isAlive()) packHandItems();
 
   // 15. Shooting at a friend of a computer side angers that side.
   Entity& target = *message.target.get();

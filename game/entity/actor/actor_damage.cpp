@@ -206,17 +206,7 @@ void Actor::dropOnDeath() {
   if (isFiled()) updateMapPosition();
   if (sneakLink.isValid()) setSneaking(false);
 
-  // The hands' items go into the inventory, where the corpse can be looted.
-  // One the inventory refuses (a corpse without a pack) goes down by the
-  // body: out of the hand and in no container, nobody could reach it.
-  for (std::int32_t slot : {hand1Slot, hand2Slot}) {
-    if (!handSlots[slot].item.isValid()) continue;
-    EntityHandle taken;
-    if (unequipSlot(slot, taken).flags != 0 || !taken.isValid()) continue;
-    EntityHandle held;
-    if (addItem(taken, held, taken.get()->getCount(), false).flags != 0 && world != nullptr)
-      putDownHere(taken, slotItemCount(taken));
-  }
+  packHandItems();
 
   // So do the barter goods; what the actor refuses is gone.
   if (barterContainer.isValid()) {
@@ -235,6 +225,23 @@ void Actor::dropOnDeath() {
   if (own == nullptr) return;
   own->deathPositions.push_back(position);
   if (world->multiplayer != 0 && own->isHuman() && !own->hasLivingMember()) own->setup.observer = 1;
+}
+
+void Actor::packHandItems() {
+  // The hands' items go into the inventory, where the corpse can be looted.
+  // One the inventory refuses (a corpse without a pack) goes down by the
+  // body: out of the hand and in no container, nobody could reach it.
+  // A single-use weapon whose release brought the death stays in the hand
+  // for the release to spend: packed, it would be kept whole by the corpse
+  // after it fired, to be looted and fired again.
+  for (std::int32_t slot : {hand1Slot, hand2Slot}) {
+    if (!handSlots[slot].item.isValid() || handSlots[slot].item == weaponBeingSpent) continue;
+    EntityHandle taken;
+    if (unequipSlot(slot, taken).flags != 0 || !taken.isValid()) continue;
+    EntityHandle held;
+    if (addItem(taken, held, taken.get()->getCount(), false).flags != 0 && theWorld != nullptr)
+      putDownHere(taken, slotItemCount(taken));
+  }
 }
 
 void Actor::addKillCredit(EntityHandle victim) {

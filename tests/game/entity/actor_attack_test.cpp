@@ -720,6 +720,36 @@ TEST(ActorAttack, ASingleUseWeaponThatKillsItsUserIsSpentNotKeptByTheCorpse) {
     }
 }
 
+// A single-use blast weapon whose blast reaches its user and kills it is
+// spent as it is when the user lives: the death puts the hands' items into
+// the corpse, but not the weapon being fired, which would be kept whole
+// there after it went off, to be looted and fired again. The rest of a
+// stack in the hand goes to the corpse.
+TEST(ActorAttack, ASingleUseBlastThatKillsItsUserIsSpentNotKeptByTheCorpse) {
+  for (const std::int32_t count : {1, 3})
+    for (const bool thrown : {false, true}) {
+      SCOPED_TRACE(std::string(thrown ? "thrown" : "used in the hand") + ", " + std::to_string(count) + " held");
+      Duel d(2.0f);
+      // Thrown, with no flight to show, it is spent alike.
+      if (thrown) makeThrownKnife(d, false);
+      d.gun.modes[0].destroyOnUse = true;
+      d.gun.damageRadius = 4.0f;
+      d.gun.count = count;
+      d.shooter.status.hitPoints = 1;
+      ASSERT_EQ(d.order().failFlags, 0);
+      d.release();
+      d.w.ticks(80);
+      ASSERT_FALSE(d.shooter.isAlive());
+      EXPECT_TRUE(d.shooter.handSlots[Actor::hand1Slot].item.isNull());
+      std::int32_t left = 0;
+      for (Entity* weapon : weaponsLeft(d.w.world())) {
+        EXPECT_TRUE(d.shooter.containsItem(weapon->handle));
+        left += weapon->getCount();
+      }
+      EXPECT_EQ(left, count - 1);
+    }
+}
+
 // A thrown or single-use weapon that may not leave the hand (a file turned
 // its "CanBeRemoved" off, or a script after the order) is not thrown or
 // spent: the attack ends with "cannotRemove", the target is untouched,
