@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -294,6 +295,105 @@ TEST_F(SpawnTest, ANetworkSquadSizeLimitsTheFilesLoaded) {
     const std::size_t before = membersOf(1).size();
     ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(6), false, false));
     EXPECT_EQ(membersOf(1).size() - before, c.loaded);
+  }
+}
+
+// The host's block goes into a network game whole. A game that is not
+// networked keeps the seed, the difficulty, the hard-core switch, the turn
+// setting, the start hour and the squad selection time of its block and
+// plays the single-player rules in every other field, whatever the options
+// held.
+TEST_F(SpawnTest, AnOfflineGamePlaysTheSinglePlayerValuesOfTheSettings) {
+  GameSettings block;
+  block.randomSeed = 0x12345678;
+  block.bandwidth = 8;
+  block.difficulty = 4;
+  block.reserved = 3;
+  block.numTeams = 5;
+  block.ctbSpeed = 2.0f;
+  block.friendlyFire = 1.0f;
+  block.turnBased = 2;
+  block.allowTeamChanges = true;
+  block.hardCore = true;
+  block.turnBasedTimeLimit = 45;
+  block.lineOfSightType = 2;
+  block.maxSquadMembers = 3;
+  block.gameTimeLimit = 600.0f;
+  block.timeOfDay = 17.0f;
+  block.squadSelectTime = 120;
+  World& world = w.world();
+
+  ASSERT_TRUE(world.setGameSettings(block, true));
+  EXPECT_EQ(world.multiplayer, 1);
+  EXPECT_EQ(world.gameSettings, block);
+  EXPECT_EQ(world.random.seed(), 0x12345678u);
+
+  world.random.setSeed(1);
+  ASSERT_TRUE(world.setGameSettings(block, false));
+  EXPECT_EQ(world.multiplayer, 0);
+  EXPECT_EQ(world.random.seed(), 0x12345678u);
+  GameSettings single = block;
+  single.bandwidth = 1;
+  single.numTeams = 32;
+  single.ctbSpeed = 1.0f;
+  single.friendlyFire = 0.25f;
+  single.allowTeamChanges = false;
+  single.turnBasedTimeLimit = -1;
+  single.lineOfSightType = 0;
+  single.maxSquadMembers = 6;
+  single.gameTimeLimit = -1.0f;
+  EXPECT_EQ(world.gameSettings, single);
+}
+
+// A network game set to turns fights in them from its first tick: each
+// character its own turn (1), or each human squad together (any other value
+// but 0, the host's block holding whatever it was given). A game that is not
+// networked starts in real time whatever the option says: its first attack
+// starts the turns.
+TEST_F(SpawnTest, ANetworkGameSetToTurnsStartsInThem) {
+  struct Case {
+    bool networked;
+    std::int32_t setting;
+    std::int32_t turnMode;
+    std::size_t groups;
+  };
+  // Characters with hit points: only the living take turns.
+  auto* living = static_cast<Actor*>(Actor::classType.create(true));
+  living->setSprite("sprites/walker.spr");
+  living->status.hitPoints = 30;
+  actorBytes = written(living->handle);
+  living->destroy();
+  w.world().drainRemovalQueue();
+  const Case cases[] = {{true, 0, 0, 0},   {true, 1, 1, 2},  {true, 2, 2, 1}, {true, -7, 2, 1},
+                        {true, 300, 2, 1}, {false, 1, 0, 0}, {false, 2, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.networked ? "network " : "offline ") << c.setting);
+    World& world = w.world();
+    GameSettings settings;
+    settings.turnBased = c.setting;
+    world.setGameSettings(settings, c.networked);
+    world.turnMode = 0;
+    world.turnGroups.clear();
+    Player& player = world.players[1];
+    player.joined = 0;
+    player.setup.present = 0;
+    player.team = 1;
+    player.squad.clear();
+    spawnPoint(onFloor(20, 32));
+    world.spawnAll();
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(2), false, false));
+    const std::vector<Actor*> members = membersOf(1);
+    ASSERT_EQ(members.size(), 2u);
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    EXPECT_EQ(world.turnMode, c.turnMode);
+    EXPECT_EQ(world.turnGroups.size(), c.groups);
+    // The first group has the turn: in turns per character one member,
+    // the other waiting for its own; by squad both.
+    const auto having =
+        std::count_if(members.begin(), members.end(), [](Actor* m) { return m->isHavingTurn(); });
+    EXPECT_EQ(having, c.turnMode == 0 ? 0 : c.turnMode == 1 ? 1 : 2);
+    for (Actor* member : members) member->destroy();
+    world.drainRemovalQueue();
   }
 }
 
