@@ -106,6 +106,32 @@ TEST(ActorDamage, AFriendlyFireFactorBelowZeroHealsNobody) {
   }
 }
 
+// A network game scales a friend's hit by its host's factor, truncated,
+// whatever it is (above 1.0 included: the host's block holds what the host
+// gave it, and every peer computes the same); a foe's hit is never scaled.
+TEST(ActorDamage, ANetworkGameScalesAFriendsHitByItsHostsFactor) {
+  struct Case {
+    float factor;
+    std::int32_t friendTakes;
+  };
+  for (const Case& c : {Case{0.0f, 0}, Case{0.5f, 3}, Case{1.0f, 7}, Case{3.0f, 21}}) {
+    for (const bool friendly : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.factor << (friendly ? " friend" : " foe"));
+      Fight f;
+      GameSettings settings;
+      settings.friendlyFire = c.factor;
+      f.w.world().setGameSettings(settings, true);
+      if (friendly) f.attacker.playerIndex = 1;
+      ASSERT_EQ(f.target.isFriendTo(f.attacker.handle), friendly);
+      CombatMessage m = hitBy(f.attacker, *f.gun, f.target, 7);
+      f.target.takeDamage(m);
+      const std::int32_t taken = friendly ? c.friendTakes : 7;
+      EXPECT_EQ(f.target.lastHitMessage.damage, taken);
+      EXPECT_EQ(f.target.getHitPoints(), 30 - taken);
+    }
+  }
+}
+
 // Whoever applies a damage below zero (a poison or a fumble of edited
 // data) hurts nobody and heals nobody either.
 TEST(ActorDamage, ADamageBelowZeroChangesNothing) {
