@@ -7,30 +7,9 @@
 #include "common/options.h"
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "tests/support/distinct_game_settings.h"
 
 namespace {
-
-// Every field a value of its own, so that each shows at one place only.
-GameSettings distinct() {
-  GameSettings s;
-  s.randomSeed = 0x01020304;
-  s.bandwidth = 0x11121314;
-  s.difficulty = 0x21222324;
-  s.reserved = 0x31323334;
-  s.numTeams = 0x41424344;
-  s.ctbSpeed = 1.5f;       // 0x3FC00000
-  s.friendlyFire = -2.0f;  // 0xC0000000
-  s.turnBased = 0x51525354;
-  s.allowTeamChanges = true;
-  s.hardCore = false;
-  s.turnBasedTimeLimit = 0x61626364;
-  s.lineOfSightType = 0x71727374;
-  s.maxSquadMembers = -2;    // 0xFFFFFFFE
-  s.gameTimeLimit = 900.0f;  // 0x44610000
-  s.timeOfDay = 0.25f;       // 0x3E800000
-  s.squadSelectTime = 0x0A0B0C0D;
-  return s;
-}
 
 std::uint32_t le32(const GameSettings::Record& r, std::size_t at) {
   return static_cast<std::uint32_t>(r[at]) | static_cast<std::uint32_t>(r[at + 1]) << 8 |
@@ -39,7 +18,7 @@ std::uint32_t le32(const GameSettings::Record& r, std::size_t at) {
 
 TEST(OptionsGameSettings, RecordIs58BytesWithTheFieldsInOrder) {
   static_assert(GameSettings::recordSize == 58);
-  const GameSettings::Record r = distinct().toRecord();
+  const GameSettings::Record r = distinctGameSettings().toRecord();
   ASSERT_EQ(r.size(), 58u);
   struct Field {
     const char* name;
@@ -65,7 +44,7 @@ TEST(OptionsGameSettings, RecordIs58BytesWithTheFieldsInOrder) {
 }
 
 TEST(OptionsGameSettings, RecordReadsBack) {
-  const GameSettings s = distinct();
+  const GameSettings s = distinctGameSettings();
   EXPECT_EQ(GameSettings::fromRecord(s.toRecord()), s);
   GameSettings::Record r = s.toRecord();
   r[33] = 0x80;  // any byte but 0 is true
@@ -76,7 +55,7 @@ TEST(OptionsGameSettings, StreamsExactly58Bytes) {
   StringFile* file = new StringFile;
   {
     BOStream out(true, file);
-    distinct().write(out);
+    distinctGameSettings().write(out);
     EXPECT_FALSE(out.failed());
   }
   EXPECT_EQ(file->size(), 58);
@@ -87,13 +66,13 @@ TEST(OptionsGameSettings, StreamsExactly58Bytes) {
     back.read(in);
     EXPECT_FALSE(in.failed());
   }
-  EXPECT_EQ(back, distinct());
+  EXPECT_EQ(back, distinctGameSettings());
 
   // One byte short: the block stays as it was.
   StringFile* shortFile = new StringFile;
   {
     BOStream out(true, shortFile);
-    const GameSettings::Record r = distinct().toRecord();
+    const GameSettings::Record r = distinctGameSettings().toRecord();
     out.write(r.data(), 57);
   }
   shortFile->seek(0);
@@ -111,7 +90,7 @@ TEST(OptionsGameSettings, StreamsExactly58Bytes) {
 }
 
 TEST(OptionsGameSettings, GameDefaultsLeaveTheSeed) {
-  GameSettings s = distinct();
+  GameSettings s = distinctGameSettings();
   s.hardCore = true;
   Options::setGameDefaults(s);
   EXPECT_EQ(s.randomSeed, 0x01020304);

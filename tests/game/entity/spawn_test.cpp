@@ -24,6 +24,7 @@
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/campaign_in_place.h"
+#include "tests/support/distinct_game_settings.h"
 #include "tests/support/fatal_throw.h"
 #include "tests/support/report_capture.h"
 
@@ -304,34 +305,18 @@ TEST_F(SpawnTest, ANetworkSquadSizeLimitsTheFilesLoaded) {
 // plays the single-player rules in every other field, whatever the options
 // held.
 TEST_F(SpawnTest, AnOfflineGamePlaysTheSinglePlayerValuesOfTheSettings) {
-  GameSettings block;
-  block.randomSeed = 0x12345678;
-  block.bandwidth = 8;
-  block.difficulty = 4;
-  block.reserved = 3;
-  block.numTeams = 5;
-  block.ctbSpeed = 2.0f;
-  block.friendlyFire = 1.0f;
-  block.turnBased = 2;
-  block.allowTeamChanges = true;
-  block.hardCore = true;
-  block.turnBasedTimeLimit = 45;
-  block.lineOfSightType = 2;
-  block.maxSquadMembers = 3;
-  block.gameTimeLimit = 600.0f;
-  block.timeOfDay = 17.0f;
-  block.squadSelectTime = 120;
+  const GameSettings block = distinctGameSettings();
   World& world = w.world();
 
   ASSERT_TRUE(world.setGameSettings(block, true));
   EXPECT_EQ(world.multiplayer, 1);
   EXPECT_EQ(world.gameSettings, block);
-  EXPECT_EQ(world.random.seed(), 0x12345678u);
+  EXPECT_EQ(world.random.seed(), 0x01020304u);
 
   world.random.setSeed(1);
   ASSERT_TRUE(world.setGameSettings(block, false));
   EXPECT_EQ(world.multiplayer, 0);
-  EXPECT_EQ(world.random.seed(), 0x12345678u);
+  EXPECT_EQ(world.random.seed(), 0x01020304u);
   GameSettings single = block;
   single.bandwidth = 1;
   single.numTeams = 32;
