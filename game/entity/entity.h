@@ -805,10 +805,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Streams the engine think time under a class's own key (an AI brain
   // stores it as "nextEngineThink"), keeping the World's entry in step.
   void streamNextEngineThink(EntityStream& stream, const char* name, float defaultValue, std::int32_t flags);
-  // The sequence the streamed state ran, which the read takes up before
-  // setSprite starts "default" again (empty when the sprite did not load).
-  // Only an overlay keeps it.
-  virtual void keepStoredSequence(const String& name) { (void)name; }
+  // What a class keeps of the streamed sequence state before setSprite
+  // starts "default" again; its name is in sequenceAtRead by then.
+  virtual void keepStoredSequence() {}
 
  private:
   // The sprite's animation and facing taken from the streamed sequence

@@ -181,7 +181,7 @@ void Entity::rebuildSpriteAfterStream() {
     }
   }
   sequenceAtRead = stored;
-  keepStoredSequence(stored);
+  keepStoredSequence();
   setSprite(spriteName);
 }
 

@@ -149,7 +149,7 @@ void CombatFX::stream(EntityStream& s) {
   flags |= MapObjectCore::flag0001;
 }
 
-void CombatFX::keepStoredSequence(const String&) {
+void CombatFX::keepStoredSequence() {
   storedFrame_ = sequenceFrame;
   storedThink_ = nextEngineThink();
 }

@@ -118,7 +118,7 @@ class CombatFX : public Entity {
  protected:
   // Notes the frame and the next think a read found, before setting the
   // sprite again starts its "default" afresh.
-  void keepStoredSequence(const String& name) override;
+  void keepStoredSequence() override;
 
  private:
   // What a read found of a pool from a hit: the frame counts the thinks it

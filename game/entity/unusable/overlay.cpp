@@ -65,7 +65,7 @@ void Overlay::postLoad() {
   // The read set the sprite again, which started its "default": a loop
   // there would cover the entity for good. The sequence it showed plays
   // again from its start, and its end takes the overlay away.
-  if (!storedSequence_.isEmpty() && !(sequenceName == storedSequence_)) startDefaultSequence(storedSequence_);
+  if (!sequenceAtRead.isEmpty() && !(sequenceName == sequenceAtRead)) startDefaultSequence(sequenceAtRead);
   // The entity owns it again, so that its next overlay replaces this one
   // and it goes with the entity.
   if (isCurrent && ownerShows && !owner->overlay.isValid()) owner->overlay = handle;

@@ -43,13 +43,8 @@ class Overlay : public Entity {
   // ---- Fields.
   bool isCurrent = false;
 
- protected:
-  void keepStoredSequence(const String& name) override { storedSequence_ = name; }
-
  private:
   void markAsOverlay();
-  // The sequence a read found running (not streamed of its own).
-  String storedSequence_;
   // Its sprite is being set: the end of the "default" that starts with it
   // is not the end of the overlay (run time only).
   bool settingSprite_ = false;
