@@ -1495,4 +1495,52 @@ TEST_F(SavedGameTest, AGameStartedFromASavedGameKeepsItsEarlyCampaignFlag) {
   }
 }
 
+// A disk that stops reading at any point of a saved game's load: the load
+// is refused, or it reads the game that was saved (the failure fell on the
+// mission's speech texts, which play does without). A file read part-way
+// is never taken for the whole game.
+TEST_F(SavedGameTest, ADiskThatStopsReadingAnywhereInALoadRefusesItOrGivesTheSavedGame) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  world.tickCount = 120;
+  world.tickTime = 120 * world.tickLength;
+  world.gameTime = 99000;
+  auto* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+  entity->counter = 42;
+  client.localHost()->resumeClock(121);
+  ASSERT_TRUE(world.writeMission("user/save/quick_save.sav", nullptr, true, &client));
+  const std::string saved = readDisk(tree.root() / "user/save/quick_save.sav");
+
+  constexpr int failing = 1000000;
+  int refused = 0;
+  // Every read fails from the first on, then from the second on, and so
+  // on, until the load needs no more reads than are let through.
+  for (int passed = 0;; ++passed) {
+    ASSERT_LT(passed, 200);
+    SCOPED_TRACE(::testing::Message() << passed << " reads pass");
+    world.tickCount = 0;
+    world.gameTime = 0;
+    plat::fileFaults().passReads = passed;
+    plat::fileFaults().failReads = failing;
+    const std::string error = load(saved, true, true, &client, "user/save/b.sav");
+    const bool failed = plat::fileFaults().failReads != failing;
+    plat::fileFaults().passReads = 0;
+    plat::fileFaults().failReads = 0;
+    if (!failed) break;
+    if (!error.empty()) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(world.tickCount, 120);
+    EXPECT_EQ(world.gameTime, 99000);
+    int counter = -1;
+    for (const World::EntityEntry& entry : world.entities)
+      if (auto* scripted = dynamic_cast<ScriptedEntity*>(entry.entity)) counter = scripted->counter;
+    EXPECT_EQ(counter, 42);
+  }
+  // The saved game's own file and its mission's were both among the reads
+  // that failed.
+  EXPECT_GE(refused, 2);
+}
+
 }  // namespace
