@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the region_read fuzz target: "<region>" records
 of versions 1 to 8 assembled from the format's layout, a cut record, a huge
-count, a wrong tag, tile numbers past the table and placements off the map. Each file starts with the target's
-choice byte (the grid region, bit 7 for a stream without a size).
+count, a wrong tag, tile numbers past the table, placements off the map,
+wider than any tile and reaching out of their region's square. Each file
+starts with the target's choice byte (the grid region, bit 7 for a stream
+without a size).
 
 Usage: make_region_corpus.py [output folder]  (default tests/fuzz/corpus/region_read)
 """
@@ -99,6 +101,25 @@ def main():
         record(8, 4, 0x0008, (60, 0, 76, 100, 40, 78), (-40, -40, 40, 0), order=3),
         record(8, 5, 0x0021, (120, 0, 120, 128, 8, 128), (-8, -8, 8, 8), order=4),
         record(8, 5, 0x0021, (128, 0, 120, 136, 8, 128), (-8, -8, 8, 8), order=4)])
+    # The per-record reader's refusals and its filing beyond the square: a
+    # placement wider than any tile (left out, with a warning), placements
+    # reaching out of the region's square into its neighbours (filed
+    # through the map), one reaching back into the regions before it.
+    files["v7_wide_and_across"] = bytes([CENTRE]) + region(7, [
+        record(7, 3, 0, (-20, 0, 5, 300, 40, 9), (-16, -40, 16, 8), 1, 2, 3, 4, 5),
+        record(7, 4, 0, (250, 0, 250, 262, 8, 262), (-4, -4, 4, 4), order=1),
+        record(7, 5, 0x04, (-10, 0, 100, 6, 20, 110), (-4, -4, 4, 4), order=2),
+        record(7, 6, 0, (10, 0, 20, 14, 8, 24), (-4, -4, 4, 4), order=3)])
+    files["v2_across"] = bytes([CENTRE]) + region(2, [
+        record(2, 3, 0, (250, 0, 250, 270, 8, 255), (0, 0, 8, 8), a=1, origin=ORIGIN),
+        record(2, 4, 0, (10, 0, 250, 14, 8, 270), (0, 0, 8, 8), origin=ORIGIN)])
+    # The region at the grid's corner (origin (-256, -256)) with a placement
+    # on the map's corner reaching into four regions, and one as wide and
+    # deep as a tile may be.
+    files["v4_corner"] = bytes([0]) + region(4, [
+        record(4, 2, 0, (-4, 0, -4, 4, 8, 4), (0, 0, 8, 8)),
+        record(4, 2, 0, (-256, 0, -256, 0, 8, 0), (0, 0, 8, 8), b=7),
+        record(4, 9, 0, (-300, 0, -300, -250, 8, -250), (0, 0, 8, 8))])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
