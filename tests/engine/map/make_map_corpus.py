@@ -209,6 +209,14 @@ def main():
     count_at = wide.index(b"<region>") - 4
     write(maps, "wide_placements_largest_grid",
           wide[:count_at] + struct.pack("<I", 181 * 181) + wide[count_at + 4:])
+    # Counts the bytes left cannot hold, in a stream that tells its size: a
+    # tile table of 65,536 names and a group's child list of 2^28 entries.
+    many_names = section(50)
+    names_at = len(header(b"<mapManager>", 50)) + 36 + 24
+    write(maps, "tile_names_past_the_end",
+          many_names[:names_at] + struct.pack("<I", 65536) + many_names[names_at + 4:])
+    many_children = section(50)
+    write(maps, "group_children_past_the_end", many_children[:-8] + struct.pack("<II", 1 << 28, 0))
 
 
 if __name__ == "__main__":
