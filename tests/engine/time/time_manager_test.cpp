@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +151,78 @@ TEST_F(TimeManagerTest, RemoveOneShotHandle) {
   EXPECT_TRUE(frame());
   EXPECT_EQ(listener.ticks, 1);
   EXPECT_FALSE(timeManager.removeOneShotTimer(b));
+}
+
+// The timers count on the 64-bit clock: armed just before the 32-bit tick
+// wraps, they fire once the clock has passed their due time after it, not
+// at once and not 49 days late; a delay as long as a signed 32-bit value
+// holds is due 2^31 - 1 ms on.
+TEST_F(TimeManagerTest, TimersArmedBeforeTheTickWrapsFireByTheClock) {
+  struct Case {
+    const char* what;
+    std::uint32_t start;      // the tick at which the clock restarts at 0 and the timer is armed
+    bool periodic;            // a repeating record of that period, else a one-shot of that delay
+    std::int32_t delay;
+    std::vector<std::uint32_t> polls;  // ms after the start, rising
+    const char* fires;                 // per poll: '1' when the timer fires in it
+  };
+  const Case cases[] = {
+      {"one-shot past the wrap", 4294967196u, false, 150, {99, 100, 150, 151}, "0001"},
+      {"one-shot of delay 0 on the last tick", 4294967295u, false, 0, {0, 1}, "01"},
+      {"one-shot of the longest delay", 4294967196u, false, 2147483647, {1000, 2147483647u, 2147483648u}, "001"},
+      {"periodic across the wrap", 4294967246u, true, 100, {100, 101, 201, 202}, "0101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakeTick = c.start;
+    restartMillisecondClock();
+    Listener l;
+    PeriodicTimer record;
+    if (c.periodic) {
+      record.repeat = 1;
+      record.period = c.delay;
+      record.due = static_cast<std::int64_t>(millisecondClock()) + c.delay;
+      record.callback = l.tick();
+      timeManager.addPeriodicTimer(&record);
+    } else {
+      timeManager.addOneShotTimer(l.tick(), TimerTickEvent(), c.delay);
+    }
+    int expected = 0;
+    for (std::size_t i = 0; i < c.polls.size(); ++i) {
+      SCOPED_TRACE(c.polls[i]);
+      fakeTick = c.start + c.polls[i];
+      frame();
+      if (c.fires[i] == '1') ++expected;
+      EXPECT_EQ(l.ticks, expected);
+    }
+    timeManager.removePeriodicTimers(&record);
+    EXPECT_EQ(timeManager.oneShotCount(), 0u);
+  }
+}
+
+// One-shot timers due in the same poll fire in the order they were added,
+// whatever their due times; equal due times keep that order too. A timer
+// not yet due waits for a later poll.
+TEST_F(TimeManagerTest, OneShotsDueInOnePollFireInTheOrderAdded) {
+  std::vector<int> heard;
+  struct Ordered : EventHandler {
+    Ordered(int id, std::vector<int>* heard) : id(id), heard(heard) {}
+    void onTick(const TimerTickEvent&) { heard->push_back(id); }
+    int id;
+    std::vector<int>* heard;
+  };
+  const std::int32_t delays[] = {5, 5, 2, 9, 5, 0};
+  std::vector<std::unique_ptr<Ordered>> timers;
+  for (std::size_t i = 0; i < std::size(delays); ++i) {
+    timers.push_back(std::make_unique<Ordered>(static_cast<int>(i), &heard));
+    timeManager.addOneShotTimer(EventCallback(timers.back().get(), &Ordered::onTick), TimerTickEvent(), delays[i]);
+  }
+  fakeTick += 6;
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 4, 5}));
+  fakeTick += 4;
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 4, 5, 3}));
 }
 
 TEST_F(TimeManagerTest, PeriodicTimerPolledLateFiresOnceAndCountsFromThePoll) {
