@@ -261,6 +261,7 @@ SocketId FaultInjectingBackend::tcpConnect(const NetAddress& address, std::strin
     return noSocket;
   }
   const SocketId socket = inner_.tcpConnect(address, error);
+  lastConnect = socket;
   if (socket != noSocket && failPendingConnects > 0) {
     --failPendingConnects;
     failingConnect_ = socket;
@@ -278,7 +279,7 @@ IoResult FaultInjectingBackend::send(SocketId socket, const void* data, std::siz
     --breakSends;
     return -1;
   }
-  if (stallAll) return 0;
+  if (stallAll || (socket != noSocket && socket == stalledSocket)) return 0;
   if (sendLimit > 0 && length > sendLimit) length = sendLimit;
   const IoResult sent = inner_.send(socket, data, length);
   if (sent > 0) bytesSent += std::size_t(sent);
@@ -290,7 +291,7 @@ IoResult FaultInjectingBackend::receive(SocketId socket, void* data, std::size_t
     --breakReceives;
     return -1;
   }
-  if (stallAll) return 0;
+  if (stallAll || (socket != noSocket && socket == stalledSocket)) return 0;
   return inner_.receive(socket, data, capacity);
 }
 

@@ -94,6 +94,10 @@ class FaultInjectingBackend : public SocketBackend {
   // Nothing moves: sends take nothing and receives find nothing, as on a
   // link that went silent.
   bool stallAll = false;
+  // The same for one socket alone, as for a peer whose process stopped.
+  SocketId stalledSocket = noSocket;
+  // The socket of the last connect started.
+  SocketId lastConnect = noSocket;
   int failUdpOpens = 0;
   int dropDatagrams = 0;
   // Every byte a send hands on is counted here.
