@@ -97,6 +97,14 @@ TEST(EntityTable, GrowsTo1000ThenDoublesUpTo65535Entries) {
   auto* again = new Entity;
   EXPECT_TRUE(world.allocateEntity(again));
   EXPECT_EQ(again->entryIndex, World::maxEntities - 1);
+
+  // The fillers are the test's own, not a mission's leak: given back, the
+  // World's end reports none of them.
+  for (std::size_t i = 1; i < world.entities.size(); ++i) {
+    EntityHandle filler(world.entities[i].serial, static_cast<std::uint16_t>(i));
+    world.removeEntity(filler);
+  }
+  world.drainRemovalQueue();
 }
 
 // Making an entity through its class on a full table gives no entity and
