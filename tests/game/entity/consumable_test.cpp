@@ -159,6 +159,13 @@ TEST(ConsumableUse, TheAddictionRollMeetsTheChanceTheTargetsTraitsMake) {
       EXPECT_EQ(w.world().random.seed(), copy.seed());
       sawBelow |= d == c.limit - 1;
       sawAtLimit |= d == c.limit;
+      // The roll's user, target and dose go with it: the World's end would
+      // report each of them, about 8,000 lines, as a leak of a mission.
+      for (EntityHandle made : {user.handle, target.handle, dose.handle}) {
+        made.get()->destroy();
+        w.world().removeEntity(made);
+      }
+      w.world().drainRemovalQueue();
     }
     EXPECT_TRUE(sawBelow && sawAtLimit);
   }
