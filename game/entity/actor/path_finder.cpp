@@ -460,6 +460,12 @@ void PathFinder::repath(const MapPoint& newStart, std::int32_t budget, std::int3
   advance();
 }
 
+void PathFinder::keepSearchGoal() {
+  if (!path_.empty()) return;
+  path_.push_back(searchGoal);
+  current_ = marked_ = path_.begin();
+}
+
 // ---- The byte record.
 
 bool PathFinder::write(BOStream& output) const {

@@ -129,6 +129,10 @@ class PathFinder {
   // and its cells join the kept points.
   void repath(const MapPoint& newStart, std::int32_t perThinkBudget, std::int32_t totalLimit,
               std::int32_t skipCount, float tolerance);
+  // A detour that found nothing may have skipped the whole rest of the
+  // path: the goal it searched for becomes the one point left, so that a
+  // walker that waits for its way to clear still has somewhere to go.
+  void keepSearchGoal();
   // World units along the path from the cell through every point to the
   // last; 0 while searching or for an empty path.
   float length(const MapPoint& from) const;

@@ -582,6 +582,33 @@ TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
   EXPECT_LT(distance(a.position, onFloor(16, 10)), 0.3f);
 }
 
+// A player's actor whose detour finds nothing keeps its way and waits for
+// it to clear while the goal is 3 units or more away, also when the detour
+// skipped the whole rest of its path (a straight walk has no point left but
+// its goal): it walks on once the way is free.
+TEST_F(Movement, APlayerWhoseDetourFindsNothingWaitsAndWalksOnWhenTheWayClears) {
+  // A wall across the whole map with a gap one walker wide at z = 28..30.
+  w.grid.scene.place(MapBox{14, 1, 0, 27, 17, 28});
+  w.grid.scene.place(MapBox{14, 1, 30, 27, 17, 40});
+  Actor& a = w.walker(onFloor(6, 29));
+  // Standing in the gap: no way round it.
+  Actor& b = w.walker(onFloor(20, 29), 2);
+  const Vec3 goal = onFloor(36, 29);
+  a.moveTo(goal, false, 0.0f, 1.0f, 0);
+  a.setNextEngineThink(world.tickTime);
+  w.ticks(60);
+  ASSERT_NE(a.pathFinder, nullptr);
+  EXPECT_GT(a.stuckCounter, 0);
+  EXPECT_LT(a.position.x, b.position.x);
+  EXPECT_GE(distance(a.position, goal), 3.0f);
+
+  // The way clears.
+  b.moveTo(onFloor(34, 10), false, 0.0f, 1.0f, 0);
+  b.setNextEngineThink(world.tickTime);
+  walk(a, 600);
+  EXPECT_LT(distance(a.position, goal), 0.3f);
+}
+
 // A step the box cannot take moves the actor nowhere: in turns it costs
 // nothing, however many thinks the actor spends waiting for its way to
 // clear or searching a detour.
