@@ -519,10 +519,20 @@ void MapRegion::walkBox(MapSearch& search) {
 }
 
 void MapRegion::walkSegment(MapSearch& search) {
-  LineSegment s{search.segment.start.x, search.segment.start.z, search.segment.end.x, search.segment.end.z};
-  if (!s.clipMeets(origin.x, origin.z, origin.x + size, origin.z + size)) return;
+  const LineSegment whole{search.segment.start.x, search.segment.start.z, search.segment.end.x,
+                          search.segment.end.z};
+  // The cut to the region puts an end past its far edges on its last unit's
+  // near side, at origin + 255; a steep line crossing that unit would lose
+  // the stretch between 255 and 256. The line is walked as cut one unit
+  // further, its points on the next region's first unit skipped; the plain
+  // cut still decides whether the region is met and whether the line runs
+  // along an axis here.
+  LineSegment inside = whole;
+  if (!inside.clipMeets(origin.x, origin.z, origin.x + size, origin.z + size)) return;
+  LineSegment s = whole;
+  s.clipMeets(origin.x, origin.z, origin.x + size + 1, origin.z + size + 1);
   // Straight along an axis: the walk covers the search's box instead.
-  if (s.x0 == s.x1 || s.y0 == s.y1) {
+  if (inside.x0 == inside.x1 || inside.y0 == inside.y1 || s.x0 == s.x1 || s.y0 == s.y1) {
     walkBox(search);
     return;
   }
@@ -544,8 +554,8 @@ void MapRegion::walkSegment(MapSearch& search) {
     const std::int64_t z = majorZ ? major : minor;
     const std::int32_t cx = cellIndex(x, origin.x, 0);
     const std::int32_t cz = cellIndex(z, origin.z, 0);
-    // The clipped segment lies in the region; the test keeps a cut that
-    // rounded past an edge from reaching outside the table.
+    // Points on the next region's first unit (and a cut that rounded past
+    // an edge) fall outside the table and are skipped.
     if (cx < 0 || cx >= cellsPerSide || cz < 0 || cz >= cellsPerSide) return -1;
     return cx * cellsPerSide + cz;
   };

@@ -581,6 +581,61 @@ TEST(MapRegion, AStraightSegmentWalksTheSearchBox) {
   EXPECT_TRUE(outside.visits.empty());
 }
 
+// The last unit of a region, x (or z) from origin + 255 up to origin + 256,
+// is the region's: a steep line crossing it is walked there, to the last
+// whole point that rounds into the region, and a line lying wholly on the
+// next region's first unit visits nothing here.
+TEST(MapRegion, TheWalkKeepsTheRegionsLastUnit) {
+  WalkFixture f;
+  const MapPoint o = f.o();
+  const auto column = [](std::int32_t cx, std::int32_t from, std::int32_t to) {
+    std::vector<std::int32_t> cells;
+    for (std::int32_t cz = from; cz <= to; ++cz) cells.push_back(cellAt(cx, cz));
+    return cells;
+  };
+  const auto row = [](std::int32_t cz, std::int32_t from, std::int32_t to) {
+    std::vector<std::int32_t> cells;
+    for (std::int32_t cx = from; cx <= to; ++cx) cells.push_back(cellAt(cx, cz));
+    return cells;
+  };
+  struct Case {
+    const char* name;
+    MapPoint a;
+    MapPoint b;
+    std::vector<std::int32_t> cells;
+  };
+  const Case cases[] = {
+      // x = 254 + 2z / 255: the nearest whole x is 254 up to z 63, 255 up
+      // to z 191 (sub-cell row 23), then 256, the next region's.
+      {"x from 254 to 256", {o.x + 254, 1, o.z}, {o.x + 256, 1, o.z + 255}, column(31, 0, 23)},
+      {"back from 256 to 254", {o.x + 256, 1, o.z + 255}, {o.x + 254, 1, o.z}, column(31, 0, 23)},
+      {"z from 254 to 256", {o.x, 1, o.z + 254}, {o.x + 255, 1, o.z + 256}, row(31, 0, 23)},
+      // Past the edge: the part up to x 256 is walked (x = 254 + 4z / 380
+      // reaches 255.5 at z 142.5, in row 17).
+      {"x from 254 to 258", {o.x + 254, 1, o.z}, {o.x + 258, 1, o.z + 380}, column(31, 0, 17)},
+      // Within one unit of the edge the walk covers the search's box.
+      {"x from 255 to 256", {o.x + 255, 1, o.z}, {o.x + 256, 1, o.z + 255}, column(31, 0, 31)},
+      {"x at 255", {o.x + 255, 1, o.z}, {o.x + 255, 1, o.z + 255}, column(31, 0, 31)},
+      {"a point at 255, 255", {o.x + 255, 1, o.z + 255}, {o.x + 255, 1, o.z + 255}, {cellAt(31, 31)}},
+      // On the next region's first unit: nothing of this region.
+      {"x at 256", {o.x + 256, 1, o.z}, {o.x + 256, 1, o.z + 255}, {}},
+      {"z at 256", {o.x, 1, o.z + 256}, {o.x + 255, 1, o.z + 256}, {}},
+      {"a point at 256, 100", {o.x + 256, 1, o.z + 100}, {o.x + 256, 1, o.z + 100}, {}},
+      {"x from 256 to 300", {o.x + 256, 1, o.z}, {o.x + 300, 1, o.z + 255}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkRecorder search = segmentSearch(c.a, c.b);
+    // A box reaching a few units into the region on every side.
+    search.box = MapBox{std::min(c.a.x, c.b.x) - 4, 0, std::min(c.a.z, c.b.z) - 4,
+                        std::max(c.a.x, c.b.x) + 1, 2, std::max(c.a.z, c.b.z) + 1};
+    f.region->search(search);
+    std::vector<std::int32_t> cells = SubcellMarkers::cellsOf(search.visits);
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, c.cells);
+  }
+}
+
 TEST(MapRegion, ASegmentAtTheMapOriginIsWalked) {
   // The point (0, 0) of the map: clipped, it is four zeros, yet it meets
   // the region.

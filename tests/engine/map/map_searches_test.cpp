@@ -219,6 +219,24 @@ TEST(LineSearch, SegmentKindsPassFlagged0800Objects) {
   EXPECT_EQ(search.hit, nullptr);
 }
 
+// A wall in the last unit of a region, crossed by a steep line through it:
+// along x (the wall in region 0 of a row of two) and along z (a column).
+TEST(LineSearch, FindsAWallInTheLastUnitOfARegion) {
+  {
+    MapScene scene(MapBox{0, 0, 0, 512, 256, 256});
+    MapObject& wall = scene.place(MapBox{248, 0, 160, 256, 40, 200});
+    // x = 254 + 2z / 255 lies between 255.2 and 255.6 along the wall.
+    LineSearch search(MapPoint{254, 10, 0}, MapPoint{256, 10, 255}, MapBox{254, 10, 0, 257, 11, 256});
+    scene.map.search(search);
+    EXPECT_EQ(search.hit, &wall);
+  }
+  MapScene scene(MapBox{0, 0, 0, 256, 256, 512});
+  MapObject& wall = scene.place(MapBox{160, 0, 248, 200, 40, 256});
+  LineSearch search(MapPoint{0, 10, 254}, MapPoint{255, 10, 256}, MapBox{0, 10, 254, 256, 11, 257});
+  scene.map.search(search);
+  EXPECT_EQ(search.hit, &wall);
+}
+
 TEST(FlagSearch, FiltersByMask) {
   MapScene scene;
   scene.place(inSubcell(0, 0), 0x0020);
