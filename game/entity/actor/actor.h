@@ -627,6 +627,11 @@ class Actor : public Entity {
   // The walk ends: the path finder goes; with stopAnimation the action
   // point reserve too, and a walking animation ends.
   void stopActions(bool stopAnimation) override;
+  // An action started while a walk is under way (searching or walking)
+  // ends the walk and its reserve, leaving the animation to the action:
+  // the walk left going would take over again at the next think and cut
+  // the action short before its frame.
+  void endWalkForAction();
   // Where the actor is headed: the path's end (or the goal while the search
   // runs), else its position.
   Vec3 getPosition() override;

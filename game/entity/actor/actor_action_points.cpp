@@ -229,6 +229,7 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
     return ActionResult::failure(ActionResult::BadAP);
   }
   if (count > 0) {
+    endWalkForAction();
     faceEntity(item);
     // Noted before the action starts: its first step may be the action
     // frame, which takes what is noted then.

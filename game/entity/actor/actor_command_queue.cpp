@@ -398,6 +398,7 @@ ActionResult Actor::startSkillUse(const Command& order) {
     return result;
   }
   // The skill takes effect when the manipulation's sequence ends.
+  endWalkForAction();
   setSequence(Magic, String());
   return result;
 }

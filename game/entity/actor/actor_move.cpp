@@ -248,6 +248,12 @@ void Actor::stopActions(bool stopAnimation) {
   if (stopAnimation && isMoving()) onSequenceEnd();
 }
 
+void Actor::endWalkForAction() {
+  if (pathFinder == nullptr) return;
+  stopActions(false);
+  apReserve = 0;
+}
+
 void Actor::moveTo(const Vec3& destination, bool run, float tolerance, float effort, std::int32_t extra) {
   (void)extra;
   running = canWalk() && run ? 1 : 0;

@@ -476,6 +476,61 @@ TEST_F(ActionPoints, PickingUpPaysStartsTheActionAndTakesTheItemAtItsFrame) {
   EXPECT_EQ(a.getItems().size(), 1u);
 }
 
+// A pick-up or a skill use that the queue starts while the actor still
+// walks (the player's new order for something within reach, given on the
+// way) ends the walk: the walk left going took over again at the next
+// think, and the stoop or the work paid for was cut short before its frame,
+// the item left lying, the skill never applied, the actor walking on to
+// where the order before had sent it.
+TEST_F(ActionPoints, APickUpOrASkillStartedOnTheWayEndsTheWalkAndIsDone) {
+  for (const bool skill : {false, true}) {
+    SCOPED_TRACE(skill ? "a skill" : "a pick-up");
+    WalkerWorld fresh;
+    Actor& a = fresh.walker(onFloor(10, 6));
+    a.moveTo(onFloor(30, 6), false, 0.0f, 1.0f, 0);
+    a.setNextEngineThink(fresh.world().tickTime);
+    for (int i = 0; i < 100 && !a.isMoving(); ++i) fresh.ticks(1);
+    fresh.ticks(3);
+    ASSERT_TRUE(a.isMoving());
+    const Vec3 ahead = a.orientation.row(2);
+    const Vec3 near = a.position + Vec3{ahead.x * 0.5f, 0.0f, ahead.z * 0.5f};
+    // One thing lies there: the bench would hide the item.
+    auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+    item->box = MapBox{0, 0, 0, 1, 1, 1};
+    item->position = skill ? onFloor(60, 60) : near;
+    item->updateMapPosition();
+    auto* b = static_cast<Workbench*>(fresh.placeEntity(new Workbench));
+    b->box = MapBox{0, 0, 0, 2, 4, 2};
+    b->position = skill ? near : onFloor(60, 60);
+    b->updateMapPosition();
+    EntityHandle lying = item->handle;
+    if (skill) {
+      Command order;
+      order.opcode = static_cast<std::uint8_t>(CommandType::UseSkill);
+      order.target = b->handle;
+      order.setValue(Skills::lockpick);
+      ASSERT_EQ(a.startSkillUse(order).flags, 0);
+      ASSERT_EQ(a.currentAction, ActorNames::Magic);
+    } else {
+      ASSERT_EQ(a.pickUp(item->handle, 1).flags, 0);
+      ASSERT_EQ(a.currentAction, ActorNames::Pickup);
+    }
+    const Vec3 stoppedAt = a.position;
+    for (int i = 0; i < 40; ++i) fresh.ticks(1);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_FALSE(a.isMoving());
+    EXPECT_EQ(a.position, stoppedAt);
+    if (skill) {
+      EXPECT_EQ(b->uses.size(), 1u);
+      EXPECT_FALSE(a.pendingTarget.isValid());
+    } else {
+      EXPECT_EQ(a.getItems().size(), 1u);
+      // Taken: gone from the map (the carried stack may be another entity).
+      EXPECT_FALSE(lying.isValid() && lying.get()->isFiled());
+    }
+  }
+}
+
 TEST_F(ActionPoints, PenaltiesGenderAndTheTurnArmourBonus) {
   Actor& a = w.walker(onFloor(10, 10));
   const Attributes before = a.attributes.effective;
