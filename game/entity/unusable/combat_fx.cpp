@@ -90,6 +90,18 @@ String sequenceName(const String& spriteName, std::int32_t index) {
   return loaded->infos[static_cast<std::size_t>(index)].name;
 }
 
+// The point held over the map's ground: a weapon put down past the map's
+// extent (a missed throw scattered beyond its edge) would lie in cells no
+// region holds, never drawn nor found, so it comes down at the edge instead.
+// The far edges lie past the last cell: a point is held just short of them.
+Vec3 overMap(Vec3 point) {
+  if (theWorld == nullptr) return point;
+  const MapManager::Limits& extent = theWorld->mapManager().extent;
+  if (extent.x0 < extent.x1) point.x = std::clamp(point.x, extent.x0, std::nextafter(extent.x1, extent.x0));
+  if (extent.z0 < extent.z1) point.z = std::clamp(point.z, extent.z0, std::nextafter(extent.z1, extent.z0));
+  return point;
+}
+
 Matrix34 frameOf(const Matrix3& rotation, const Vec3& at) {
   Matrix34 frame;
   frame.r = rotation;
@@ -286,7 +298,7 @@ void CombatFX::spawnPhysicsDebris(const Vec3& point) {
         if (carriesWeapon) {
           carriesWeapon = false;
           if (theWorld != nullptr) {
-            lying = theWorld->putOnGround(impact.weapon, 1, position);
+            lying = theWorld->putOnGround(impact.weapon, 1, overMap(position));
           } else {
             impact.weapon.get()->position = position;
           }

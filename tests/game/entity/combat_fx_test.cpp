@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "game/core/attributes.h"
 #include "game/core/combat_geometry.h"
@@ -287,6 +288,44 @@ TEST(CombatFXTest, AThrownWeaponLandsWithPhysicsAndAUsedUpOneGoesWithItsBlast) {
       }
     }
     EXPECT_EQ(bodies, 1);
+  }
+}
+
+// A missed throw scatters up to 20 units off its aim: near the map's edge
+// the flight ends past it. The weapon comes down inside the map, where it
+// can be seen and picked up again, not in the cells beyond it.
+TEST(CombatFXTest, AWeaponThrownPastTheMapsEdgeComesDownInsideIt) {
+  struct Case {
+    const char* name;
+    Vec3 aim;
+  };
+  const Case cases[] = {
+      {"past the low x edge", Vec3{-5.0f, 0.25f, 10.0f}},
+      {"past the far corner", Vec3{70.0f, 0.25f, 66.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FxWorld f;
+    f.gun->ammo = "None";
+    CombatMessage m = f.message();
+    m.target = EntityHandle();
+    m.aimPoint = c.aim;
+    CombatFX* fx = CombatFX::create();
+    fx->spawnImpact(m, false);
+    ASSERT_TRUE(fx->carriesWeapon);
+    const EntityHandle effect = fx->handle;
+    for (int i = 0; i < 1000 && effect.isValid(); ++i) f.ticks(1);
+    ASSERT_FALSE(effect.isValid());
+    f.ticks(100);
+    const MapManager::Limits& extent = f.world().mapManager().extent;
+    ASSERT_LT(extent.x0, extent.x1);
+    const Vec3 at = f.gun->position;
+    EXPECT_EQ(f.gun->destroying, 0);
+    EXPECT_GE(at.x, extent.x0);
+    EXPECT_LT(at.x, extent.x1);
+    EXPECT_GE(at.z, extent.z0);
+    EXPECT_LT(at.z, extent.z1);
+    EXPECT_TRUE(std::isfinite(at.y));
   }
 }
 
