@@ -102,6 +102,19 @@ Vec3 overMap(Vec3 point) {
   return point;
 }
 
+// A weapon put down where its flight ended falls from there onto whatever
+// lies below, as a weapon knocked loose does.
+void letFall(EntityHandle lying) {
+  if (!names(lying)) return;
+  lying.get()->animationFrame = 0;
+  if (Entity* physics = createRegistered("Physics")) {
+    physics->setInternalName("Weapon Physics");
+    physics->setPhysicsFlags(true, true, false, true, true, false);
+    physics->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+    physics->setAttached(lying);
+  }
+}
+
 Matrix34 frameOf(const Matrix3& rotation, const Vec3& at) {
   Matrix34 frame;
   frame.r = rotation;
@@ -168,12 +181,14 @@ void CombatFX::keepStoredSequence() {
 
 void CombatFX::destroy() {
   if (destroying != 0) return;
-  // A weapon still in the air when its flight is cut short comes down
-  // where the effect is; a World being cleared takes it along instead.
+  // A weapon still in the air when its flight is cut short (a game read
+  // back mid-flight) comes down where the effect is, the thrower's hand,
+  // and falls from there to the floor; a World being cleared takes it
+  // along instead.
   if (carriesWeapon && !landed && names(impact.weapon)) {
     carriesWeapon = false;
     if (theWorld != nullptr && theWorld->mapManager().mapReady != 0) {
-      theWorld->putOnGround(impact.weapon, 1, position);
+      letFall(theWorld->putOnGround(impact.weapon, 1, position));
     } else {
       impact.weapon.get()->destroy();
     }
@@ -303,15 +318,7 @@ void CombatFX::spawnPhysicsDebris(const Vec3& point) {
             impact.weapon.get()->position = position;
           }
         }
-        if (names(lying)) {
-          lying.get()->animationFrame = 0;
-          if (Entity* physics = createRegistered("Physics")) {
-            physics->setInternalName("Weapon Physics");
-            physics->setPhysicsFlags(true, true, false, true, true, false);
-            physics->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
-            physics->setAttached(lying);
-          }
-        }
+        letFall(lying);
       }
       destroy();
       return;

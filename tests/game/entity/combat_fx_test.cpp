@@ -685,6 +685,8 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
       thrown.position = Vec3{-50.0f, 0.0f, -50.0f};
       CombatMessage m = f.message();
       m.weapon = thrown.handle;
+      // Thrown from the hand, 1.5 above the floor.
+      m.launchPoint = walker_test::onFloor(8, 20) + Vec3{0.0f, 1.5f, 0.0f};
       CombatFX* fx = CombatFX::create();
       fx->spawnImpact(m, false);
       ASSERT_EQ(f.movers(fx->handle).size(), 1u);
@@ -708,11 +710,13 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
     for (int i = 0; i < 60 && effect.isValid(); ++i) f.ticks(1);
     EXPECT_FALSE(effect.isValid());
     // The record of the shot is not kept: the flight ends as one cut
-    // short, the weapon coming down where the effect was.
+    // short, the weapon coming down where the effect was and falling from
+    // there onto the floor below, not hanging in the air at the hand.
+    f.ticks(40);
     const std::vector<Weapon*> left = liveWeapons();
     ASSERT_EQ(left.size(), usedUp ? 0u : 1u);
     if (!usedUp) {
-      EXPECT_EQ(left[0]->position, launch);
+      EXPECT_EQ(left[0]->position, (Vec3{launch.x, GridMap::ground * 0.25f, launch.z}));
     }
   }
 }
