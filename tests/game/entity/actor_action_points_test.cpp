@@ -422,6 +422,45 @@ TEST_F(ActionPoints, ARefillPaysTheBankFirstAndATargetOutOfReachIsGivenUp) {
   language.reasonTable.clear();
 }
 
+// In real time the refill goes into the bank while a skill is owed; the
+// tick that pays it off may give it more than it owed, and that surplus is
+// the actor's: the completion gives it back, so the skill costs its price
+// once, neither more nor less.
+TEST_F(ActionPoints, ARefillPastWhatTheBankOwesIsGivenBackWhenTheSkillCompletes) {
+  Workbench& target = bench(onFloor(10, 12.5f));
+  Actor& a = w.walker(onFloor(10, 10));
+  ASSERT_EQ(a.attributes.effective.derived[Derived::maxActionPoints], 10);
+  a.pendingTarget = target.handle;
+  a.pendingIndex = Skills::doctor;
+  a.skillBank = 15.0f;
+  a.status.actionPoints = 2.0f;
+  ASSERT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  EXPECT_EQ(a.skillBank, 13.0f);
+
+  // 5 points, then 10: 13 were owed, 2 come over.
+  a.regenerateActionPoints(0.5f);
+  EXPECT_EQ(a.skillBank, 8.0f);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  a.regenerateActionPoints(1.0f);
+  EXPECT_EQ(a.skillBank, -2.0f);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+
+  EXPECT_EQ(a.continueSkillUse().flags, 0);
+  ASSERT_EQ(target.uses.size(), 1u);
+  EXPECT_EQ(target.uses[0].first, "doctor");
+  // 2 + 15 refilled - 15 paid.
+  EXPECT_EQ(a.status.actionPoints, 2.0f);
+  EXPECT_EQ(a.skillBank, 0.0f);
+  EXPECT_FALSE(a.pendingTarget.isValid());
+
+  // Nothing is owed any more: the next refill is the actor's own.
+  a.regenerateActionPoints(0.1f);
+  EXPECT_EQ(a.status.actionPoints, 3.0f);
+  EXPECT_EQ(a.skillBank, 0.0f);
+  EXPECT_EQ(target.uses.size(), 1u);
+}
+
 TEST_F(ActionPoints, PickingUpPaysStartsTheActionAndTakesTheItemAtItsFrame) {
   Actor& a = w.walker(onFloor(10, 10));
   auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
