@@ -279,6 +279,55 @@ TEST(EffectSpawn, AStartWithoutRoomLeavesItOffForTheNextUse) {
   EXPECT_NE(dynamic_cast<Unusable*>(spawn.effect.get()), nullptr);
 }
 
+// A spawner switched on and saved while it waits out its delay keeps both
+// its switch and its drawn start: read back, its effect starts at the tick
+// the game never saved starts it, and it is off again.
+TEST(EffectSpawn, ASavedGameWaitingToStartStartsAfterTheLoad) {
+  for (const std::int32_t delay : {0, 10}) {
+    SCOPED_TRACE(delay);
+    std::string section;
+    std::int32_t startTick = -1;
+    {
+      DecorWorld d;
+      World& world = d.world();
+      world.tickTime = 5.0f;
+      auto& spawn = d.make<EffectSpawn>();
+      spawn.spriteToUse = "sprites/leaf.spr";
+      spawn.randomDelay = delay;
+      spawn.use(EntityHandle(), EntityHandle());
+      ASSERT_TRUE(spawn.on);
+      section = entity_test::entitiesSection(world);
+      const std::int32_t limit = static_cast<std::int32_t>(float(delay) / world.tickLength) + 2;
+      for (std::int32_t tick = 1; tick <= limit && startTick < 0; ++tick) {
+        d.tickEveryEntity(1);
+        if (spawn.effect.isValid()) startTick = tick;
+      }
+      ASSERT_GT(startTick, 0);
+    }
+    DecorWorld d;
+    World& world = d.world();
+    world.tickTime = 5.0f;
+    ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+    world.postLoadEntities();
+    EffectSpawn* spawn = firstLive<EffectSpawn>(world);
+    ASSERT_NE(spawn, nullptr);
+    ASSERT_TRUE(spawn->on);
+    const std::int32_t limit = static_cast<std::int32_t>(float(delay) / world.tickLength) + 2;
+    std::int32_t loadedStartTick = -1;
+    for (std::int32_t tick = 1; tick <= limit && loadedStartTick < 0; ++tick) {
+      d.tickEveryEntity(1);
+      if (spawn->effect.isValid()) loadedStartTick = tick;
+    }
+    ASSERT_GT(loadedStartTick, 0);
+    EXPECT_FALSE(spawn->on);
+    auto* effect = dynamic_cast<Unusable*>(spawn->effect.get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->sequenceName, "default");
+    EXPECT_EQ(effect->position, spawn->position);
+    EXPECT_EQ(loadedStartTick, startTick);
+  }
+}
+
 // A spawner on a trigger or a timer is switched on again and again. Its
 // sprite's "default" loops back to its start by itself and never reaches
 // an end: each effect still plays it once and goes, where each start used
