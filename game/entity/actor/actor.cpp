@@ -185,7 +185,13 @@ void Actor::postLoad() {
   attributes.changeRace(itemType, false);
 
   const String& source = loadingSavedGame ? posture : startPosture;
+  const std::int32_t chosen = selectedStance;
   wantedStance = selectedStance = ActorNames::stanceOf(source);
+  // A saved game holds the stance the player chose, which the actor goes
+  // back to when idle: one standing for a run or a ladder while crouching
+  // or lying is chosen would otherwise stand for good after the load. A
+  // value no stance has (a damaged file) is not taken.
+  if (loadingSavedGame && chosen >= 0 && chosen <= 2) selectedStance = chosen;
   // Whether the walk under way was ordered as a run is not stored, but its
   // action tells: a run shows "Run", and a run a low posture turns into a
   // walk walks on. Left at its default, every walk of a loaded game would

@@ -115,15 +115,18 @@ TEST(ActorObject, TheStartPostureGivesBothStances) {
     EXPECT_EQ(actor.wantedStance, stance);
     EXPECT_EQ(actor.selectedStance, stance);
   }
-  // A saved game keeps the posture the actor was in.
+  // A saved game keeps the posture the actor was in, and the stance the
+  // player chose as it holds it.
   ActorWorld w;
   TestActor& actor = w.actor();
   actor.startPosture = "Prone";
   actor.posture = "Crouch";
+  actor.selectedStance = 2;
   loadingSavedGame = true;
   actor.postLoad();
   loadingSavedGame = false;
-  EXPECT_EQ(actor.selectedStance, 1);
+  EXPECT_EQ(actor.wantedStance, 1);
+  EXPECT_EQ(actor.selectedStance, 2);
 }
 
 // Whether a move was ordered as a run is not stored; a loaded game takes it

@@ -614,6 +614,60 @@ TEST(ActorPersistence, ASavedActorReadsBackWithItsPosturesBox) {
   }
 }
 
+// An actor standing for a run or a ladder while crouching or lying is
+// chosen goes back to the chosen stance once idle. Saved so, it stood for
+// good after the load: the read took the chosen stance from the posture.
+// A mission's actor takes it from its start posture, and a stored value
+// no stance has from the posture.
+TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
+  struct Case {
+    const char* what;
+    std::int32_t chosen;
+    std::int32_t stored;  // the chosen stance as the file holds it
+    bool savedGame;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"crouching chosen, saved game", 1, 1, true, "Crouch"},
+      {"lying chosen, saved game", 2, 2, true, "Prone"},
+      {"standing chosen, saved game", 0, 0, true, "Stand"},
+      {"crouching chosen, mission", 1, 1, false, "Stand"},
+      {"no stance stored, saved game", 1, 7, true, "Stand"},
+  };
+  const auto settle = [](TestActor& actor) {
+    for (int i = 0; i < 80; ++i) actor.stepSequence();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& saved = w.actor();
+    saved.selectedStance = c.chosen;
+    saved.setStance(c.chosen == 2 ? "Prone" : "Crouch");
+    settle(saved);
+    // Up for a run, a step at a time: the choice stays.
+    for (int step = 0; step < 2 && saved.posture != "Stand"; ++step) saved.setStance("Stand");
+    ASSERT_EQ(saved.posture, "Stand");
+    ASSERT_EQ(saved.selectedStance, c.chosen);
+    saved.selectedStance = c.stored;
+    const std::string bytes = block(saved);
+    saved.selectedStance = c.chosen;
+
+    TestActor& copy = w.actor();
+    ASSERT_TRUE(readInto(copy, bytes));
+    loadingSavedGame = c.savedGame;
+    copy.postLoad();
+    loadingSavedGame = false;
+    settle(copy);
+    EXPECT_EQ(copy.posture, c.settled);
+    if (c.savedGame && c.stored == c.chosen) {
+      // The game never saved settles alike.
+      settle(saved);
+      EXPECT_EQ(copy.posture, saved.posture);
+      EXPECT_EQ(copy.selectedStance, saved.selectedStance);
+    }
+  }
+}
+
 // How many entities of the class the World holds that are not on their
 // way out.
 std::size_t liveOfClass(World& world, const char* className) {
