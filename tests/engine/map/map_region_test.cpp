@@ -636,6 +636,56 @@ TEST(MapRegion, TheWalkKeepsTheRegionsLastUnit) {
   }
 }
 
+// The walk of a region at a negative origin, and of a line either way,
+// is the walk of the same line moved to a region at a positive origin.
+TEST(MapRegion, TheWalkIsTheSameAtANegativeOriginAndEitherWay) {
+  struct NegativeFixture {
+    NegativeFixture() {
+      map.setBounds(MapBox{-1024, 0, -512, 0, 0, 0});
+      map.buildGrid();
+      region = map.regionAt(-2, -1);
+    }
+    MapManager map;
+    MapRegion* region = nullptr;
+  };
+  WalkFixture positive;
+  NegativeFixture negative;
+  ASSERT_NE(negative.region, nullptr);
+  SubcellMarkers markers(*negative.region);
+  ASSERT_LT(negative.region->origin.x, 0);
+  ASSERT_LT(negative.region->origin.z, 0);
+  const auto walk = [](MapRegion& region, MapPoint a, MapPoint b) {
+    const MapPoint o = region.origin;
+    a = MapPoint{o.x + a.x, 1, o.z + a.z};
+    b = MapPoint{o.x + b.x, 1, o.z + b.z};
+    WalkRecorder search = segmentSearch(a, b);
+    search.box = MapBox{std::min(a.x, b.x) - 4, 0, std::min(a.z, b.z) - 4, std::max(a.x, b.x) + 1, 2,
+                        std::max(a.z, b.z) + 1};
+    region.search(search);
+    std::vector<std::int32_t> cells = SubcellMarkers::cellsOf(search.visits);
+    std::sort(cells.begin(), cells.end());
+    return cells;
+  };
+  // Offsets from the origin: steep lines over the last unit, lines from
+  // outside on every side, lines ending exactly on the next region's first
+  // unit.
+  const MapPoint lines[][2] = {
+      {{254, 1, 0}, {256, 1, 255}}, {{254, 1, 0}, {258, 1, 380}}, {{0, 1, 254}, {255, 1, 256}},
+      {{-40, 1, -300}, {300, 1, 500}}, {{300, 1, -7}, {-50, 1, 270}}, {{-3, 1, 100}, {256, 1, 101}},
+      {{10, 1, 512}, {250, 1, -256}}, {{255, 1, 256}, {100, 1, 0}}, {{37, 1, 1}, {200, 1, 256}},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(testing::Message() << line[0].x << "," << line[0].z << " to " << line[1].x << "," << line[1].z);
+    const std::vector<std::int32_t> forth = walk(*positive.region, line[0], line[1]);
+    EXPECT_FALSE(forth.empty());
+    // No sub-cell twice.
+    EXPECT_EQ(std::adjacent_find(forth.begin(), forth.end()), forth.end());
+    EXPECT_EQ(walk(*negative.region, line[0], line[1]), forth);
+    EXPECT_EQ(walk(*negative.region, line[1], line[0]), walk(*positive.region, line[1], line[0]));
+    EXPECT_EQ(walk(*positive.region, line[1], line[0]), forth);
+  }
+}
+
 TEST(MapRegion, ASegmentAtTheMapOriginIsWalked) {
   // The point (0, 0) of the map: clipped, it is four zeros, yet it meets
   // the region.
