@@ -34,12 +34,7 @@ struct CoverRun {
     World& world = w.world();
     w.grid.scene.place(MapBox{0, 0, 0, 256, 1, 256});
     for (const MapBox& wall : walls) w.grid.scene.place(wall);
-    world.players[1].team = 1;
-    world.players[2].team = 2;
-    world.players[2].type = Player::typeNone;
-    world.players[2].setTypeAI();
-    world.setPlayerAlignment(-10, 1, 2);
-    world.setPlayerAlignment(-10, 2, 1);
+    w.hostileComputerSide();
     actor = &w.walker(onGround(x, 25.0f), 2, WalkerWorld::Brain::base);
     Actor& enemy = w.walker(onGround(x + 18.0f, 25.0f), 1);
     brain = static_cast<BaseAI*>(actor->attached.get());

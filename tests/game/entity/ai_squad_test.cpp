@@ -85,12 +85,7 @@ SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
   world.random.setSeed(seed);
   // A floor of 40 by 40 units round the grid.
   w.grid.scene.place(MapBox{0, 0, 0, 160, 1, 160});
-  world.players[1].team = 1;
-  world.players[2].team = 2;
-  world.players[2].type = Player::typeNone;
-  world.players[2].setTypeAI();
-  world.setPlayerAlignment(-10, 1, 2);
-  world.setPlayerAlignment(-10, 2, 1);
+  w.hostileComputerSide();
 
   auto* group = static_cast<Controller*>(world.players[2].controller.get());
   group->controllerType = "Waypoints";

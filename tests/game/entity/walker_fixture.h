@@ -164,6 +164,18 @@ class WalkerWorld {
     return *actor;
   }
 
+  // Player 2 becomes a computer side with a Controller of its own, on team 2
+  // against player 1's team 1, the two hostile both ways.
+  void hostileComputerSide() {
+    World& w = world();
+    w.players[1].team = 1;
+    w.players[2].team = 2;
+    w.players[2].type = Player::typeNone;
+    w.players[2].setTypeAI();
+    w.setPlayerAlignment(-10, 1, 2);
+    w.setPlayerAlignment(-10, 2, 1);
+  }
+
   Entity* placeEntity(Entity* entity) {
     world().allocateEntity(entity);
     entity->initDefaults();

@@ -178,6 +178,23 @@ bool runUntil(ManualClock& clock, std::vector<Peer*> peers, Done&& done, int bou
   return done();
 }
 
+// The host starts the game, each peer sends its files once the start has
+// reached it; true once every peer takes commands.
+inline bool startAndSendFiles(ManualClock& clock, Server& server, const std::vector<Peer*>& peers) {
+  server.startGame(false);
+  if (!runUntil(clock, peers, [&] {
+        return std::all_of(peers.begin(), peers.end(), [](Peer* peer) { return peer->client.startReceived != 0; });
+      }))
+    return false;
+  for (Peer* peer : peers) {
+    peer->use();
+    peer->client.sendFiles();
+  }
+  return runUntil(clock, peers, [&] {
+    return std::all_of(peers.begin(), peers.end(), [](Peer* peer) { return peer->client.acceptCommands != 0; });
+  });
+}
+
 // Runs the peers until the two Worlds stand still at one tick: once the
 // host's clock has stopped, the tick the last frame names.
 inline void runUntilStillAtOneTick(ManualClock& clock, const std::vector<Peer*>& peers, const World& a,

@@ -188,13 +188,7 @@ TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks
              server->players[1].setup.present;
     };
     EXPECT_TRUE(runUntil(clock, peers, bothPresent));
-    server->startGame(false);
-    EXPECT_TRUE(
-        runUntil(clock, peers, [&] { return host.client.startReceived && remote.client.startReceived; }));
-    host.client.sendFiles();
-    remote.client.sendFiles();
-    EXPECT_TRUE(
-        runUntil(clock, peers, [&] { return host.client.acceptCommands && remote.client.acceptCommands; }));
+    EXPECT_TRUE(startAndSendFiles(clock, *server, peers));
 
     EXPECT_TRUE(runUntil(clock, peers, [&] { return host.world.tickCount >= ticks; }));
     // The host's clock stops; both Worlds run to the tick the last frame
@@ -378,17 +372,7 @@ void playThree(Trouble trouble) {
       peer->use();
       peer->client.sendPlayerInfo();
     }
-    server->startGame(false);
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.startReceived != 0; });
-    }));
-    for (Peer* peer : all) {
-      peer->use();
-      peer->client.sendFiles();
-    }
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.acceptCommands != 0; });
-    }));
+    ASSERT_TRUE(startAndSendFiles(clock, *server, all));
     ASSERT_TRUE(runUntil(clock, all, [&] { return host.world.tickCount >= 100; }));
 
     std::vector<Peer*> staying = all;

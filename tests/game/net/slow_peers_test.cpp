@@ -223,17 +223,7 @@ void playWithASlowGuest(Link link, Slowness slowness) {
 
     std::vector<Peer*> all{&host, &steady, &slow};
     ASSERT_TRUE(runUntil(clock, all, [&] { return everyoneListed(*server, 3); }));
-    server->startGame(false);
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.startReceived != 0; });
-    }));
-    for (Peer* peer : all) {
-      peer->use();
-      peer->client.sendFiles();
-    }
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.acceptCommands != 0; });
-    }));
+    ASSERT_TRUE(startAndSendFiles(clock, *server, all));
     ASSERT_TRUE(runUntil(clock, all, [&] { return host.world.tickCount >= 100; }));
 
     // The slow spell. The host's frames never wait for the slow guest.
