@@ -34,10 +34,6 @@ Command moveOrder(Actor& actor, const Vec3& at) {
   return c;
 }
 
-bool overlaps(const MapBox& a, const MapBox& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1 && a.z0 < b.z1 && b.z0 < a.z1;
-}
-
 std::string describe(const MapBox& b) {
   return "(" + std::to_string(b.x0) + " " + std::to_string(b.y0) + " " + std::to_string(b.z0) + " - " +
          std::to_string(b.x1) + " " + std::to_string(b.y1) + " " + std::to_string(b.z1) + ")";
@@ -81,12 +77,12 @@ class Crowd {
       Actor& a = *actors[i];
       const std::string who = tick + std::to_string(i) + " " + describe(a.box);
       for (std::size_t j = i + 1; j < actors.size(); ++j)
-        if (overlaps(a.box, actors[j]->box))
+        if (a.box.overlaps(actors[j]->box))
           problems.push_back(who + " overlaps actor " + std::to_string(j) + " " + describe(actors[j]->box));
       for (const MapBox& wall : walls)
-        if (overlaps(a.box, wall)) problems.push_back(who + " stands in a wall");
+        if (a.box.overlaps(wall)) problems.push_back(who + " stands in a wall");
       for (const MapBox& door : shut)
-        if (overlaps(a.box, door)) problems.push_back(who + " stands in the shut door");
+        if (a.box.overlaps(door)) problems.push_back(who + " stands in the shut door");
       for (std::int64_t rx = 0; rx < 2; ++rx)
         for (std::int64_t rz = 0; rz < 2; ++rz) {
           MapRegion* region = w.world().mapManager().regionAt(rx, rz);
