@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/world/player.h"
 #include "tests/game/net/marcher.h"
 #include "tests/game/net/session_fixtures.h"
+#include "tests/support/map_data_tree.h"
 #include "tools/keztool/recording_writer.h"
 
 namespace net_test {
@@ -176,6 +178,23 @@ bool runUntil(ManualClock& clock, std::vector<Peer*> peers, Done&& done, int bou
     for (Peer* peer : peers) peer->frame();
   }
   return done();
+}
+
+// What the peers' saved games hold, once each looks at one place and no
+// member is its screen's current one (the view is each peer's own).
+inline std::vector<std::string> savedGames(const std::vector<Peer*>& peers) {
+  map_data::MountedTree tree;
+  std::vector<std::string> saves;
+  for (Peer* peer : peers) {
+    peer->use();
+    peer->world.mapManager().projection.setCentre(Vec3{10.0f, 0.0f, 20.0f});
+    for (Player& player : peer->world.players) player.currentMember = EntityHandle();
+    const String path = String("user/save/") + std::to_string(saves.size()).c_str() + ".sav";
+    EXPECT_TRUE(peer->world.writeMission(path, nullptr, true, nullptr));
+    std::ifstream in(tree.root() / path.text(), std::ios::binary);
+    saves.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return saves;
 }
 
 // The host starts the game, each peer sends its files once the start has

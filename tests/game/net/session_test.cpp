@@ -472,17 +472,7 @@ void playThree(Trouble trouble) {
     // place and no member is any screen's current one (the view and the
     // current member are each peer's own).
     {
-      map_data::MountedTree tree;
-      std::vector<std::string> saves;
-      for (Peer* peer : staying) {
-        peer->use();
-        peer->world.mapManager().projection.setCentre(Vec3{10.0f, 0.0f, 20.0f});
-        for (Player& player : peer->world.players) player.currentMember = EntityHandle();
-        const String path = String("user/save/") + std::to_string(saves.size()).c_str() + ".sav";
-        EXPECT_TRUE(peer->world.writeMission(path, nullptr, true, nullptr));
-        std::ifstream in(tree.root() / path.text(), std::ios::binary);
-        saves.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      }
+      const std::vector<std::string> saves = savedGames(staying);
       for (std::size_t i = 1; i < saves.size(); ++i) {
         EXPECT_FALSE(saves[i].empty());
         EXPECT_TRUE(saves[i] == saves[0]) << i;

@@ -104,23 +104,6 @@ std::size_t ownIndex(const Peer& peer) {
   return 0;
 }
 
-// What the peers' saved games hold, once each looks at one place and no
-// member is its screen's current one (the view is each peer's own).
-std::vector<std::string> savedGames(const std::vector<Peer*>& peers) {
-  map_data::MountedTree tree;
-  std::vector<std::string> saves;
-  for (Peer* peer : peers) {
-    peer->use();
-    peer->world.mapManager().projection.setCentre(Vec3{10.0f, 0.0f, 20.0f});
-    for (Player& player : peer->world.players) player.currentMember = EntityHandle();
-    const String path = String("user/save/") + std::to_string(saves.size()).c_str() + ".sav";
-    EXPECT_TRUE(peer->world.writeMission(path, nullptr, true, nullptr));
-    std::ifstream in(tree.root() / path.text(), std::ios::binary);
-    saves.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return saves;
-}
-
 // The orders stop; those queued leave within three ticks and run with the
 // next frame; the host's clock stops and the peers run to the tick the
 // last frame names. Every one of them then stands at that tick with the
