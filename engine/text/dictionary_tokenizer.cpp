@@ -129,10 +129,24 @@ void DictionaryTokenizer::readQuoted(std::string& token, Result& result) {
     }
     if (*p_ == '"') {
       ++p_;
+      warnIfGlued();
       return;
     }
     takeChar(token);
   }
+}
+
+void DictionaryTokenizer::warnIfGlued() const {
+  // A quote mark written inside a quoted text without its backslash ends
+  // the text there, and what follows becomes keys and values of its own,
+  // the entries after it shifting; an opening quote left without its
+  // closing one does the same further on. Both most often leave text glued
+  // to the quote that closed too early, which nothing in the format puts
+  // there.
+  if (p_ >= end_ || endsBare(*p_) || commentStarts()) return;
+  reportWarning("dictionary", __LINE__,
+                "%s:%d: text follows a closing quote; a quote mark inside a quoted text is written \\\"", path_,
+                line_);
 }
 
 void DictionaryTokenizer::readBraced(std::string& token) {

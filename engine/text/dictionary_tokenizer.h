@@ -56,6 +56,8 @@ class DictionaryTokenizer {
   void skipBlockComment();
   bool commentStarts() const;
   void readQuoted(std::string& token, Result& result);
+  // Warns when text stands right after the closing quote just read.
+  void warnIfGlued() const;
   void readBraced(std::string& token);
   void readBare(std::string& token);
 

@@ -179,6 +179,46 @@ TEST(DictionaryParse, TextEndingBeforeATokenWarns) {
   EXPECT_TRUE(warnings.single("x.cfg:1:expected \"", 173));
 }
 
+// A quote mark written inside a quoted text, or a quote left open, ends the
+// text there and shifts the entries after it, keys becoming values, without
+// any warning of the format's own; the text glued to the closing quote
+// shows where it happened. The entries read are those the format gives.
+TEST(DictionaryParse, TextGluedToAClosingQuoteWarns) {
+  const struct {
+    const char* text;
+    const char* message;
+    Pairs entries;
+  } cases[] = {
+      {"a 1\nb \"He said \"stop\" now\"\nc 2",
+       "x.cfg:2: text follows a closing quote",
+       {{"a", "1"}, {"b", "He said "}, {"c", "2"}, {"stop\"", "now\""}}},
+      {"a \"x\"\"y\" z", "x.cfg:1: text follows a closing quote", {{"a", "x"}, {"y", "z"}}},
+      {"a \"one\nb \"two\" x\nc 3",
+       "x.cfg:2: text follows a closing quote",
+       {{"a", "oneb "}, {"c", "3"}, {"two\"", "x"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WarningCapture warnings;
+    Dictionary d;
+    EXPECT_TRUE(d.parse(c.text, "x.cfg"));
+    EXPECT_EQ(pairsOf(d), c.entries);
+    const auto& all = warnings.warnings();
+    EXPECT_TRUE(warnings.single(c.message, all.empty() ? 0 : all[0].line))
+        << (all.empty() ? "none" : all[0].text);
+  }
+  // What may stand right after a closing quote: a separator, a mark, a
+  // brace, a comment or the end of the text.
+  for (const char* text : {"\"a\"=b", "\"a\",b;", "\"a\"\tb\r\n", "\"a\"{b}", "a \"b\"} c d", "a \"b\"// c",
+                           "a \"b\"/* c */", "a \"b\""}) {
+    SCOPED_TRACE(text);
+    WarningCapture warnings;
+    Dictionary d;
+    d.parse(text, "x.cfg");
+    for (const auto& w : warnings.warnings()) EXPECT_EQ(w.text.find("closing quote"), std::string::npos) << w.text;
+  }
+}
+
 // A block comment left open, or a zero byte, takes the rest of the text and
 // the parse still succeeds: the warning tells where the entries after it
 // went.
