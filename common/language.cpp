@@ -47,7 +47,17 @@ constexpr Dictionary Language::*filteredTables[] = {
 
 }  // namespace
 
-Language::Language() { setSubstitutions(&badWordTable); }
+Language::Language() {
+  setSubstitutions(&badWordTable);
+  // Every table but the taunts is read through Find alone, which answers the
+  // first text under a key: a later one, a correction put at the end or in a
+  // later rules file, would never show. The taunts draw from all of theirs.
+  for (Dictionary Language::*table :
+       {&Language::guiTable, &Language::reasonTable, &Language::combatTable, &Language::rulesTable,
+        &Language::ammoTable, &Language::weaponTable, &Language::itemTable, &Language::badWordTable,
+        &Language::helpTable, &Language::characterTable})
+    (this->*table).setRepeatsWarned(true);
+}
 
 String Language::fullPath(const String& name) const {
   if (name.isEmpty()) return String();

@@ -253,7 +253,11 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
         // 'key =' at the end of the text stores an empty value.
         if (tokens.next(value) == Result::error) return false;
       }
-      insert(toString(key), toString(value));
+      const String stored = toString(key);
+      if (repeatsWarned_ && entries_.count(stored) != 0)
+        reportWarning("dictionary", __LINE__, "%s:%d: %s is given again; its first text is the one used",
+                      path.text(), keyLine, key.c_str());
+      insert(stored, toString(value));
     }
     if (!tokens.skipSeparators()) return finished();
   }

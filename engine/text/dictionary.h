@@ -114,6 +114,12 @@ class Dictionary {
   void setSubstitutions(const Dictionary* table) { substitutions_ = table; }
   const Dictionary* substitutions() const { return substitutions_; }
 
+  // Whether a key read again from a text, under which the Dictionary already
+  // holds an entry, is warned of with the file and line: for tables read
+  // only through Find, where a later entry under the same key never shows.
+  // Off by default: tables drawn from at random are made of such repeats.
+  void setRepeatsWarned(bool warned) { repeatsWarned_ = warned; }
+
   // Where Load and '#include' open files; by default the file manager.
   void setFileOpener(FileOpener opener) { opener_ = std::move(opener); }
 
@@ -140,6 +146,8 @@ class Dictionary {
   // What the load under way has read so far: files and bytes of text.
   std::size_t loadFiles_ = 0;
   std::size_t loadBytes_ = 0;
+  // See setRepeatsWarned.
+  bool repeatsWarned_ = false;
   // Whether a lookup has told of a replacement left out; told once.
   mutable bool substitutionCutTold_ = false;
 };

@@ -86,6 +86,31 @@ TEST_F(LanguageTest, TablesWithAByteOrderMarkLoad) {
   EXPECT_EQ(stdOf(lang.helpTable.Find("title")), "Help");
 }
 
+// A table's lookups take the first text under a key: a key given again
+// further on, or in a later rules file (a translator's correction put at the
+// end), changes nothing on the screen, and the modder is told where it
+// stands. The taunts are drawn at random from every text under their key:
+// repeats are what they are made of.
+TEST_F(LanguageTest, AKeyGivenAgainIsWarnedOfAndTheFirstTextStands) {
+  writeLocale(tree, "locale",
+              {{"gui/gui_text.txt", "title = One\r\nsentinel = \"!\"\r\ntitle = \"Two\"\r\n"},
+               {"game/taunts.txt", "taunt_1 = A\r\ntaunt_1 = B\r\nsentinel = \"!\"\r\n"},
+               {"game/stat.txt", "name_str = Strength\r\n"},
+               {"game/misc.txt", "// misc\r\n\r\nname_str = Might\r\n"}});
+  ReportCapture fatal(fatalErrorRecord, 1);
+  ReportCapture warnings;
+  EXPECT_TRUE(lang.load("locale", false));
+  EXPECT_TRUE(fatal.empty()) << fatal.last();
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_NE(warnings.texts()[0].find("locale/gui/gui_text.txt:3: title is given again"), std::string::npos)
+      << warnings.texts()[0];
+  EXPECT_NE(warnings.texts()[1].find("locale/game/misc.txt:3: name_str is given again"), std::string::npos)
+      << warnings.texts()[1];
+  EXPECT_EQ(stdOf(lang.guiTable.Find("title")), "One");
+  EXPECT_EQ(stdOf(lang.rulesTable.Find("name_str")), "Strength");
+  EXPECT_EQ(lang.tauntTable.size(), 3u);
+}
+
 TEST_F(LanguageTest, DoubledGuiSentinelIsFatalNamingTheFile) {
   writeLocale(tree, "locale", {{"gui/gui_text.txt", "sentinel = \"!!\"\r\ntitle = Kez\r\n"}});
   ReportCapture fatal(fatalErrorRecord, 1);
