@@ -231,6 +231,10 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // 4. The mode as it was at the release: the weapon may be gone later.
   EntityHandle item = message.weapon;
   const WeaponMode mode = item.get()->getWeaponMode();
+  // Its cost too: a kill in real time gives the squad its experience at
+  // once, and a level gained rebuilds the punch and the kick, so the one
+  // that struck is gone by the time the attack is paid.
+  const std::int32_t cost = item.get()->activate(handle);
   const bool killsUser = item.get()->destroysUser();
   if (killsUser) status.hitPoints = 1;
 
@@ -261,7 +265,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   }
 
   // 9-10. The cost, and the noise the AI hears.
-  refundActionPoints(-static_cast<float>(item.get()->activate(handle)));
+  refundActionPoints(-static_cast<float>(cost));
   broadcastCombatNoise(message);
 
   // 11. A sneaking attacker stays hidden only when its check passes and the

@@ -944,3 +944,71 @@ TEST(ActorAttack, AnAttackUnderWayHasSpentItsPointsWhenTheTurnEnds) {
 }
 
 }  // namespace
+
+// ---- A level gained during an unarmed attack.
+
+#include "tests/game/core/rules_fixture.h"
+
+namespace {
+
+// A duel whose shooter attacks with its bare hands: the gun stands in for
+// the punch of its race ("KEZ" of the rules tables, whose rows give "jab"
+// and from level 5 "hook", and "kick"), and a level gained rebuilds the
+// punch and the kick from files that hold unarmed weapons. The shooter
+// belongs to the human squad, which a kill in real time gives its
+// experience at once.
+struct BareHandedDuel {
+  explicit BareHandedDuel(std::int32_t experience) {
+    for (const char* path : {"entities/weapons/Punches/jab.ent", "entities/weapons/Punches/hook.ent",
+                             "entities/weapons/Kicks/kick.ent"}) {
+      Weapon& unarmed = d.w.weapon("Unarmed", 2.0f);
+      unarmed.modes[0].actionCost = "H2H (Punch)";
+      unarmed.modes[0].weaponSkill = "unarmed";
+      unarmed.minDamage = unarmed.maxDamage = 5;
+      d.w.tree.write(path, entity_test::entityFileBytes(unarmed.handle));
+      unarmed.destroy();
+    }
+    World& world = d.w.world();
+    world.turnMode = 0;
+    world.players[1].addMember(d.shooter.handle);
+    d.shooter.itemType = "KEZ";
+    d.shooter.handSlots[Actor::hand1Slot].item = EntityHandle();
+    d.shooter.unarmedSlot1 = d.gun.handle;
+    d.shooter.attributes.base.skills[Skills::unarmed] = 300;
+    d.shooter.attributes.base.traits[Traits::experience] = experience;
+    d.shooter.attributes.recompute();
+  }
+
+  rules_test::GameDataScope tables;
+  Duel d{1.0f, 300};
+};
+
+// In real time a kill gives the squad its experience at once, inside the
+// release that struck; a level gained rebuilds the attacker's punch and
+// kick, so the punch that killed is gone before the release takes the
+// attack's points. The attack is paid all the same, as one that raised no
+// level.
+TEST(ActorAttack, APunchWhoseKillRaisesTheAttackerALevelIsPaidAsAnyOther) {
+  for (const bool levelGained : {false, true}) {
+    SCOPED_TRACE(levelGained ? "a level gained" : "no level gained");
+    BareHandedDuel duel(levelGained ? experienceForLevel(2) - 1 : 0);
+    ASSERT_TRUE(duel.tables.created);
+    Duel& d = duel.d;
+    ASSERT_EQ(d.shooter.getActiveItem(), d.gun.handle);
+    d.target.status.hitPoints = 1;
+
+    ASSERT_EQ(d.order().failFlags, 0);
+    const std::int32_t cost = d.gun.activate(d.shooter.handle);
+    ASSERT_GT(cost, 0);
+    const EntityHandle punch = d.gun.handle;
+    d.release();
+    ASSERT_FALSE(d.target.isAlive());
+    ASSERT_EQ(d.shooter.getExperienceLevel(), levelGained ? 2 : 1);
+    // A level gained made new unarmed attacks in place of the one used.
+    EXPECT_EQ(punch.isValid(), !levelGained);
+    EXPECT_TRUE(d.shooter.unarmedSlot1.isValid());
+    EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f - static_cast<float>(cost));
+  }
+}
+
+}  // namespace
