@@ -4,6 +4,8 @@
 // punch and a kick, chosen by its race from the game tables, which it
 // attacks with when its hands are empty.
 
+#include <utility>
+
 #include "engine/file/manager/file_path.h"
 #include "game/core/game_data.h"
 #include "game/core/tables.h"
@@ -81,8 +83,14 @@ void Actor::createUnarmedWeapons() {
       slot.clear();
     }
   };
+  const EntityHandle oldPunch = unarmedSlot1, oldKick = unarmedSlot2;
   rebuild(punch, gameData.punchEntities, "Punches/", "punch", unarmedSlot1);
   rebuild(kick, gameData.kickEntities, "Kicks/", "kick", unarmedSlot2);
+  // An attack ordered with the old punch or kick and not yet released (a
+  // level the squad's experience brought mid-swing) strikes with the new
+  // one: with the old one gone it would strike nothing.
+  for (const auto& [before, now] : {std::pair{oldPunch, unarmedSlot1}, std::pair{oldKick, unarmedSlot2}})
+    if (!before.isNull() && attackMessage.weapon == before) attackMessage.weapon = now;
   unarmedSlot1.get()->setCanBeRemoved(false);
   unarmedSlot2.get()->setCanBeRemoved(false);
 }

@@ -1011,4 +1011,35 @@ TEST(ActorAttack, APunchWhoseKillRaisesTheAttackerALevelIsPaidAsAnyOther) {
   }
 }
 
+// A level that comes while a punch is under way, ordered and not yet
+// released (a squad-mate's kill in real time gives the whole squad its
+// experience, the end of a turn the experience of its kills), rebuilds the
+// punch before the release: the release strikes with the punch the actor
+// has now and pays for it, rather than finding its weapon gone and
+// striking nothing.
+TEST(ActorAttack, APunchUnderWayWhenTheAttackerGainsALevelStrikesWithItsNewPunch) {
+  BareHandedDuel duel(experienceForLevel(2) - 1);
+  ASSERT_TRUE(duel.tables.created);
+  Duel& d = duel.d;
+  TestActor& mate = d.w.actor(Vec3{20.0f, 0.0f, 20.0f}, 1);
+  d.w.world().players[1].addMember(mate.handle);
+  TestActor& victim = d.w.actor(Vec3{40.0f, 0.0f, 40.0f}, 2);
+
+  ASSERT_EQ(d.order().failFlags, 0);
+  const EntityHandle punch = d.gun.handle;
+  d.w.world().players[1].addKillExperience(victim.handle);
+  ASSERT_EQ(d.shooter.getExperienceLevel(), 2);
+  ASSERT_FALSE(punch.isValid());
+  EntityHandle newPunch = d.shooter.unarmedSlot1;
+  ASSERT_TRUE(newPunch.isValid());
+  EXPECT_EQ(d.shooter.attackMessage.weapon, newPunch);
+  const std::int32_t cost = newPunch.get()->activate(d.shooter.handle);
+  ASSERT_GT(cost, 0);
+
+  d.release();
+  EXPECT_GT(d.shooter.attackMessage.shots, 0);
+  EXPECT_LT(d.target.status.hitPoints, 30);
+  EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f - static_cast<float>(cost));
+}
+
 }  // namespace
