@@ -456,16 +456,20 @@ void Actor::setAttributes(const Attributes& record) {
   attributes.recompute();
 }
 
-void Actor::applyModifiers(const Attributes& record) {
-  addRecord(record.temporaryEffect ? attributes.modifiers : attributes.base, record, 1);
-  attributes.recompute();
-  status.clamp(attributes.effective);
-}
+void Actor::applyModifiers(const Attributes& record) { changeModifiers(record, 1); }
 
-void Actor::removeModifiers(const Attributes& record) {
-  addRecord(record.temporaryEffect ? attributes.modifiers : attributes.base, record, -1);
+void Actor::removeModifiers(const Attributes& record) { changeModifiers(record, -1); }
+
+void Actor::changeModifiers(const Attributes& record, std::int32_t sign) {
+  addRecord(record.temporaryEffect ? attributes.modifiers : attributes.base, record, sign);
   attributes.recompute();
+  // A maximum of hit points lowered below those left takes them down with
+  // it, and one lowered to none or less (a drug's withdrawal, a booster
+  // ending while one runs) takes the last: the actor dies of it.
+  const bool wasAlive = isAlive();
+  const std::int32_t before = status.hitPoints;
   status.clamp(attributes.effective);
+  dieOfStatusLoss(wasAlive, clampToInt32(std::int64_t{before} - status.hitPoints));
 }
 
 std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const String& name) {

@@ -525,6 +525,10 @@ class Actor : public Entity {
   void kill(const String& deathType) override;
   // Death by a change of the status that took the last hit points.
   void dieOfStatusLoss(bool wasAlive, std::int32_t loss);
+  // A record of modifiers lent (sign 1) or taken back (-1), to the modifier
+  // layer when it is temporary, else to the base; the status is held to the
+  // new maxima.
+  void changeModifiers(const Attributes& record, std::int32_t sign);
   // The corpse: lying box, hands and barter goods into the inventory, the
   // player's death record, and an observer once a network squad is gone.
   void dropOnDeath();

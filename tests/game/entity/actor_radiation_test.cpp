@@ -491,6 +491,51 @@ TEST(OwnCombatDose, AStatusChangeThatTakesTheLastHitPointsKills) {
   }
 }
 
+// A lent maximum of hit points below the hit points left takes them down
+// with it; one at or below zero (a drug's withdrawal lowering it by more
+// than the character has, or a booster that held it up ending while such
+// a withdrawal runs) takes the last: the actor dies, rather than stand
+// with none left, never dying, healed by nobody, for good.
+TEST(OwnCombatDose, AMaximumLentBelowTheLastHitPointKills) {
+  const auto maximumBy = [](std::int32_t change) {
+    Attributes record;
+    record.derived[Derived::maxHitPoints] = change;
+    return record;
+  };
+  struct Case {
+    const char* what;
+    std::int32_t withdrawal;  // lent first, and kept
+    std::int32_t booster;     // lent next, then taken back (0: none)
+    std::int32_t hitPoints;   // left at the end
+    bool dies;
+  };
+  // The actor stands at 100 of 100.
+  const Case cases[] = {
+      {"a withdrawal leaving 1", -99, 0, 1, false},
+      {"a withdrawal leaving none", -100, 0, 0, true},
+      {"a withdrawal past the maximum", -150, 0, -50, true},
+      {"a booster ending over a withdrawal", -150, 200, -50, true},
+      {"a booster ending over a milder one", -60, 200, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnCombatDoses d;
+    ActorWorld::setMaximum(d.actor, Derived::maxHitPoints, 100);
+    d.actor.status.hitPoints = 100;
+    if (c.booster != 0) d.actor.applyModifiers(maximumBy(c.booster));
+    d.actor.applyModifiers(maximumBy(c.withdrawal));
+    if (c.booster != 0) {
+      ASSERT_TRUE(d.actor.isAlive());
+      d.actor.removeModifiers(maximumBy(c.booster));
+    }
+    EXPECT_EQ(d.actor.status.hitPoints, c.hitPoints);
+    EXPECT_EQ(d.actor.isAlive(), !c.dies);
+    EXPECT_EQ(d.actor.posture == ActorNames::Death, c.dies);
+    // The corpse lies flat.
+    EXPECT_EQ(d.actor.box.y1 == d.actor.box.y0, c.dies);
+  }
+}
+
 // Poison stops working on a corpse: no more steps, no more lines saying
 // that the dead take poison damage.
 TEST(OwnCombatDose, PoisonDoesNotTickOnACorpse) {
