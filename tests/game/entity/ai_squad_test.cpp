@@ -31,15 +31,6 @@ namespace {
 
 using namespace walker_test;
 
-// The walker with attacks (in every posture) whose release frame fires, and
-// a death.
-std::string fighterSpriteBytes() {
-  return walkerSpriteBytes({record("StandAttack", 1, {0, -43, 4, 8, 0, 1}),
-                            record("CrouchAttack", 1, {0, -43, 4, 8, 0, 1}),
-                            record("ProneAttack", 1, {0, -43, 4, 8, 0, 1}), record("Death", 0, {0}),
-                            record("StandRecoil", 0, {0})});
-}
-
 struct SquadRun {
   std::string entities;
   std::uint32_t generator = 0;

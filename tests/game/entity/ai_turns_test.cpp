@@ -34,14 +34,6 @@ using namespace walker_test;
 
 Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
-// The walker with attacks whose release frame fires, and a death.
-std::string fighterSpriteBytes() {
-  return walkerSpriteBytes({record("StandAttack", 1, {0, -43, 4, 8, 0, 1}),
-                            record("CrouchAttack", 1, {0, -43, 4, 8, 0, 1}),
-                            record("ProneAttack", 1, {0, -43, 4, 8, 0, 1}), record("Death", 0, {0}),
-                            record("StandRecoil", 0, {0})});
-}
-
 // The computer members stand at (15, 15) and (19, 15), the enemy where the
 // scene puts it.
 struct Scene {

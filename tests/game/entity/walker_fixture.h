@@ -115,6 +115,15 @@ inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {
   return map_data::spriteFileBytes(walker);
 }
 
+// The walker with attacks (in every posture) whose release frame fires, a
+// death and a recoil.
+inline std::string fighterSpriteBytes() {
+  return walkerSpriteBytes({record("StandAttack", 1, {0, -43, 4, 8, 0, 1}),
+                            record("CrouchAttack", 1, {0, -43, 4, 8, 0, 1}),
+                            record("ProneAttack", 1, {0, -43, 4, 8, 0, 1}), record("Death", 0, {0}),
+                            record("StandRecoil", 0, {0})});
+}
+
 // The World with the grid map and the walker sprite; the human is player 1
 // and a computer side player 2.
 class WalkerWorld {
