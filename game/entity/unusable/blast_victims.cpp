@@ -84,6 +84,15 @@ void fillBlastMessage(CombatMessage& message, const BlastSettings& settings, Ent
   std::int32_t damage = drawInt(static_cast<float>(settings.minDamage), static_cast<float>(settings.maxDamage));
   damage = combatTrunc(static_cast<float>(damage) * damageMult);
   damage = combatTrunc(static_cast<float>(damage) - static_cast<float>(threshold) * armourMult);
+  // Stopped by the threshold, the blast does nothing, as a shot does. The
+  // resisted share of a damage below zero is below zero too: taken off, it
+  // would wound through armour that stops the blast once the resistance
+  // times the rounds' armour factor passes 100 %, the more the thicker the
+  // armour (explosive rounds raise that factor past 1).
+  if (damage < 0) {
+    message.damage = 0;
+    return;
+  }
   damage = combatTrunc(static_cast<float>(damage) -
                        static_cast<float>(damage) * static_cast<float>(resist) * armourMult * 0.01f);
   message.damage = std::max(damage, 0);

@@ -85,6 +85,40 @@ TEST(BlastVictimsTest, DamageAfterMultipliersThresholdAndResistance) {
   }
 }
 
+// A blast the threshold stops does nothing, whatever the resistance: the
+// resisted share of a damage below zero is itself below zero, so taking it
+// off would turn the stopped blast into a wound once the resistance times
+// the rounds' armour factor passes 100 %, the more so the thicker the
+// armour. Each case's blast is 10 (range 10..10), and the damage is 0.
+TEST(BlastVictimsTest, ABlastTheThresholdStopsDoesNothingWhateverTheResistance) {
+  const struct {
+    const char* variant;  // its damage and armour factors
+    std::int32_t threshold, resist;
+  } cases[] = {
+      {"None", 20, 150},             // -10 less -15 would be 5
+      {"None", 100, 200},            // -90 less -180 would be 90
+      {"Explosive", 20, 90},         // 18 - 24 = -6 less -6.48 would be 0 (0.48)
+      {"Explosive", 40, 90},         // 18 - 48 = -30 less -32.4 would be 2
+      {"Non-Lethal", 10, 80},        // 0 - 15 = -15 less -18 would be 3
+      {"Large Explosive", 30, 100},  // 30 - 36 = -6 less -7.2 would be 1
+      {"None", 10, 0},               // exactly stopped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variant << " " << c.threshold << "/" << c.resist);
+    ActorWorld w;
+    BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
+    BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f});
+    setDerivedStat(victim.attributes, "explodeThresh", c.threshold);
+    setDerivedStat(victim.attributes, "explodeResist", c.resist);
+    BlastSettings settings = blastFrom(source, 10, 10);
+    settings.damageBaseType = "explode";
+    settings.ammoVariant = c.variant;
+    EXPECT_EQ(blastVictims(settings), 1);
+    ASSERT_EQ(victim.taken.size(), 1u);
+    EXPECT_EQ(victim.taken[0].damage, 0);
+  }
+}
+
 // Who the blast reaches: beyond the radius, behind a wall, dead, or the
 // source itself takes nothing; the victim's own (solid) box and the box of
 // the source it starts in never block.
