@@ -122,6 +122,15 @@ ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool
   // mid-air where the climb left it.
   const bool offALadder = isClimbing();
   stopActions(false);
+  // The fall ends the work of a skill used over time: its action, which
+  // alone completes it, does not run again. Left pending, the refill would
+  // go on paying its price while the actor lay, keeping it down until the
+  // whole was paid, and the use would complete at the next action of the
+  // hands, wherever the actor stood by then.
+  pendingTarget.clear();
+  pendingItem.clear();
+  pendingIndex = -1;
+  skillBank = 0.0f;
   fallAlong(direction);
   if (offALadder) dropFromHere();
   if (knockedOut) {

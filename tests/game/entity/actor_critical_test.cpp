@@ -252,6 +252,39 @@ TEST(KnockOut, TwentyFiveSecondsOrUntilWokenAndBoneHeadResists) {
 // where it lay, or by a script), or killed by the blow whose knock-out
 // critical put it out first, is a corpse and no more unconscious, to a
 // trigger's count of its squad as to itself.
+// A fall ends the work of a skill used over time: the action that alone
+// completes it does not run again. Left pending, the refill went on paying
+// its price while the actor lay (30 points at 10 a full refill kept it
+// down about fourteen times as long), and the use stayed behind to
+// complete at the next action of the hands. The actor gets up as one with
+// no work under way does.
+TEST(KnockDown, EndsTheSkillUseUnderWay) {
+  const auto ticksDown = [](bool working, bool& leftPending) {
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Crate& lock = Crate::make();
+    if (working) {
+      actor.pendingTarget = lock.handle;
+      actor.pendingIndex = 0;
+      actor.skillBank = 30.0f;
+    }
+    actor.status.actionPoints = 0.0f;
+    actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, false, true);
+    int ticks = 0;
+    for (; ticks < 3000 && actor.isFallen(); ++ticks) w.ticks(1);
+    leftPending = actor.pendingTarget.isValid() || actor.skillBank != 0.0f;
+    lock.destroy();
+    return ticks;
+  };
+  bool idlePending = false;
+  bool workingPending = true;
+  const int idle = ticksDown(false, idlePending);
+  const int working = ticksDown(true, workingPending);
+  EXPECT_LT(idle, 3000);
+  EXPECT_EQ(working, idle);
+  EXPECT_FALSE(workingPending);
+}
+
 TEST(KnockOut, ACorpseIsNotUnconscious) {
   const struct {
     const char* what;
