@@ -31,6 +31,7 @@
 namespace ai_turns {
 
 using namespace walker_test;
+using actor_test::command;
 
 Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
