@@ -175,7 +175,7 @@ bool GameData::load(Dictionary& table, const char* path) {
 
 bool GameData::create() {
   // Everything anew: a second create does not add to the first.
-  clearTables();
+  clear();
 
   Dictionary ai;
   if (!load(ai, aiFile)) {
@@ -223,7 +223,7 @@ bool GameData::create() {
   return true;
 }
 
-void GameData::clearTables() {
+void GameData::clear() {
   for (std::vector<String>* list :
        {&raceTypes, &physicalTypes, &traitTypes, &builds, &kickEntities, &punchEntities, &racialTaunts,
         &usableRaces, &natures, &demeanours, &events})

@@ -60,6 +60,9 @@ class GameData : public ObjectManager {
   bool create() override;
   // The tables live until the program ends.
   void destroy() override {}
+  // Every list empty and no trait masks, as before the first create: what
+  // a test that read tables of its own leaves behind.
+  void clear();
 
   // Where create opens its two files; by default the file manager.
   void setFileOpener(Dictionary::FileOpener opener) { opener_ = std::move(opener); }
@@ -136,7 +139,6 @@ class GameData : public ObjectManager {
   IntTable demeanoursVersusEvents;
 
  private:
-  void clearTables();
   bool load(Dictionary& table, const char* path);
   void readRaceTables(const Dictionary& races);
   void setUpTraitMasks();

@@ -463,4 +463,46 @@ TEST(GameData, ChoosableTraitMasksByTraitType) {
   for (const char* other : {"Human", "Dog", "Critter", "None", ""}) EXPECT_EQ(raceTraitMask(other), nullptr);
 }
 
+// A test that reads tables of its own leaves gameData as it found it:
+// otherwise the tests after it run on its tables, and pass or fail by the
+// order they run in. Scopes nest; an outer one reads its own files again.
+TEST(GameData, AScopeLeavesTheTablesItFound) {
+  // Events named by hand, as the actors' tests name the events they send.
+  const std::vector<String> savedEvents = gameData.events;
+  gameData.events = {"Shout"};
+  const std::vector<std::string> foundNatures = textsOf(gameData.natures), foundRaces = textsOf(gameData.raceTypes);
+  const bool foundMasks = raceTraitMask("Mutant") != nullptr;
+  std::string boldAi = rules_test::aiTable;
+  boldAi.replace(boldAi.find("Calm Wary"), 9, "Bold");
+  {
+    GameDataScope outer;
+    ASSERT_TRUE(outer.created);
+    {
+      GameDataScope inner(&boldAi);
+      ASSERT_TRUE(inner.created);
+      EXPECT_EQ(textsOf(gameData.natures), (std::vector<std::string>{"Bold"}));
+    }
+    EXPECT_EQ(textsOf(gameData.natures), (std::vector<std::string>{"Calm", "Wary"}));
+    EXPECT_EQ(textsOf(gameData.events), (std::vector<std::string>{"SawEnemy", "HeardNoise"}));
+    EXPECT_NE(raceTraitMask("Mutant"), nullptr);
+    outer.files.files["tables/aitable.txt"] = boldAi;
+    ASSERT_TRUE(gameData.create());
+    EXPECT_EQ(textsOf(gameData.natures), (std::vector<std::string>{"Bold"}));
+  }
+  EXPECT_EQ(textsOf(gameData.events), (std::vector<std::string>{"Shout"}));
+  EXPECT_EQ(textsOf(gameData.natures), foundNatures);
+  EXPECT_EQ(textsOf(gameData.raceTypes), foundRaces);
+  EXPECT_EQ(raceTraitMask("Mutant") != nullptr, foundMasks);
+  gameData.events = savedEvents;
+
+  // The program starts with no tables: a scope opened then leaves none.
+  if (!foundMasks && foundRaces.empty()) {
+    { GameDataScope scope; }
+    EXPECT_TRUE(gameData.raceTypes.empty());
+    EXPECT_TRUE(gameData.raceStats.empty());
+    EXPECT_TRUE(gameData.punchTable.empty());
+    EXPECT_EQ(raceTraitMask("Mutant"), nullptr);
+  }
+}
+
 }  // namespace

@@ -40,22 +40,68 @@ inline const std::string raceTable =
     "kick_entities = { kick }\n"
     "kick_table = { { 0 0 0 0 0 0 } }\n";
 
+// Every list of the game data, from one object to the other.
+inline void copyTables(const GameData& from, GameData& to) {
+  to.raceTypes = from.raceTypes;
+  to.physicalTypes = from.physicalTypes;
+  to.traitTypes = from.traitTypes;
+  to.builds = from.builds;
+  to.kickEntities = from.kickEntities;
+  to.punchEntities = from.punchEntities;
+  to.racialTaunts = from.racialTaunts;
+  to.raceStats = from.raceStats;
+  to.hitLocationMaps = from.hitLocationMaps;
+  to.usableRaces = from.usableRaces;
+  to.natures = from.natures;
+  to.demeanours = from.demeanours;
+  to.events = from.events;
+  to.startingDemeanours = from.startingDemeanours;
+  to.punchTable = from.punchTable;
+  to.kickTable = from.kickTable;
+  to.demeanoursVersusNatures = from.demeanoursVersusNatures;
+  to.demeanoursVersusEvents = from.demeanoursVersusEvents;
+}
+
 // gameData created from the given tables (missing ones left out) while
-// alive; afterwards it reads through the file manager again.
+// alive. Afterwards it holds again what it held before (its lists, and
+// trait masks only if it had them) and reads through the scope around this
+// one, else through the file manager: no test runs on the tables that an
+// earlier test read, whatever order the tests run in.
 class GameDataScope {
  public:
-  explicit GameDataScope(const std::string* ai = &aiTable, const std::string* races = &raceTable) {
+  explicit GameDataScope(const std::string* ai = &aiTable, const std::string* races = &raceTable)
+      : outer_(innermost()), hadTraitMasks_(gameData.raceTraitMask("Mutant") != nullptr) {
+    copyTables(gameData, found_);
+    innermost() = this;
     if (ai != nullptr) files.files["tables/aitable.txt"] = *ai;
     if (races != nullptr) files.files["tables/races.txt"] = *races;
-    gameData.setFileOpener([this](const String& path) { return files.open(path); });
+    gameData.setFileOpener(opener());
     created = gameData.create();
   }
-  ~GameDataScope() { gameData.setFileOpener(nullptr); }
+  ~GameDataScope() {
+    innermost() = outer_;
+    if (!hadTraitMasks_) gameData.clear();
+    copyTables(found_, gameData);
+    gameData.setFileOpener(outer_ != nullptr ? outer_->opener() : Dictionary::FileOpener());
+  }
   GameDataScope(const GameDataScope&) = delete;
   GameDataScope& operator=(const GameDataScope&) = delete;
 
   MemoryFiles files;
   bool created = false;
+
+ private:
+  static GameDataScope*& innermost() {
+    static GameDataScope* scope = nullptr;
+    return scope;
+  }
+  Dictionary::FileOpener opener() {
+    return [this](const String& path) { return files.open(path); };
+  }
+
+  GameDataScope* outer_;
+  bool hadTraitMasks_;
+  GameData found_;
 };
 
 }  // namespace rules_test
