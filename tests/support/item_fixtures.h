@@ -288,6 +288,10 @@ class ItemWorld {
     world().random.setSeed(seed);
     world().singlePlayer = 1;
   }
+  // The items, inventories and actors a test makes lie nowhere on the map.
+  ~ItemWorld() { giveBackEntities(world()); }
+  ItemWorld(const ItemWorld&) = delete;
+  ItemWorld& operator=(const ItemWorld&) = delete;
   World& world() { return scope.world; }
 
   // A stack of count items of the name, weighing weight each.

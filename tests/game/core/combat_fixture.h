@@ -233,7 +233,10 @@ class CombatWorld {
     w.random.setSeed(1);
     w.worldHandler = &listener;
   }
+  // Falls the test never ticks to their end, and entities it takes off
+  // the map, are given back before the World ends.
   ~CombatWorld() {
+    giveBackEntities(scope.world);
     scope.world.worldHandler = nullptr;
     for (MapObject& placement : placements) scope.world.mapManager().unfileFromSubcells(&placement);
   }

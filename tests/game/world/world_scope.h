@@ -5,11 +5,12 @@
 // none and leaves none, so that the leak reports of one test's teardown
 // never reach the next test's listener. FixedWallClock holds the World's
 // wall clock at one second for a scope, so that what a run draws from it
-// repeats.
+// repeats. giveBackEntities empties a World's table without leak reports.
 
 #include <cstdint>
 #include <functional>
 
+#include "game/entity/entity.h"
 #include "game/world/world.h"
 
 class WorldScope {
@@ -34,6 +35,22 @@ class WorldScope {
  public:
   World world;
 };
+
+// Destroys every entity left in the World's table and gives its entry back,
+// as the World's end does but without a report. The World's end tells of
+// each entity nothing placed on the map owned as a leak of the mission; a
+// fixture that makes items, inventories and actors off the map, or that
+// never ticks a fall to its end, calls this before its World ends.
+inline void giveBackEntities(World& world) {
+  for (std::size_t i = 0; i < world.entities.size(); ++i) {
+    Entity* entity = world.entities[i].entity;
+    if (entity == world.nullEntity || entity->pendingRemoval != 0) continue;
+    entity->destroy();
+    EntityHandle handle(world.entities[i].serial, static_cast<std::uint16_t>(i));
+    if (entity->pendingRemoval == 0) world.removeEntity(handle);
+  }
+  world.drainRemovalQueue();
+}
 
 // The World's wall clock answers the given second until the scope ends; then
 // the clock before it is put back.
