@@ -417,6 +417,8 @@ TEST(EntityFile, EmbeddedFilesReadAtMost32Deep) {
   warnings.clear();
   EXPECT_EQ(liningDepth(readEntityFileBytes(nestedPouchFile(32))), 32);
   EXPECT_TRUE(warnings.empty());
+  // The pouches read lie nowhere on the map.
+  giveBackEntities(scope.world);
 }
 
 // Embedded files nest at most 32 deep. A file that would need more fails
@@ -449,6 +451,8 @@ TEST(EntityFile, EmbeddedFilesPast32DeepFailTheWrite) {
       EXPECT_EQ(liningDepth(read), lined + 1);
       EXPECT_TRUE(warnings.empty());
     }
+    // The chains made and read lie nowhere on the map.
+    giveBackEntities(scope.world);
   }
 }
 

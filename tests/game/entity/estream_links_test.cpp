@@ -454,6 +454,8 @@ TEST(EntityLinks, AnOverrideReadsEmbeddedFilesAtMost32Deep) {
       ++depth;
     EXPECT_EQ(depth, 32);
     EXPECT_EQ(warnings.countContaining("nest deeper than 32"), n > 32 ? 1u : 0u);
+    // The holder and the chain it read lie nowhere on the map.
+    giveBackEntities(scope.world);
   }
 }
 
