@@ -19,6 +19,7 @@
 #include "game/entity/estream.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -75,6 +76,13 @@ bool hasKey(const std::string& bytes, const char* key) {
 
 Actor& plainActor() { return *static_cast<Actor*>(Actor::classType.create(true)); }
 
+// An actor World whose records, the actors made off the map to be written
+// and read, are given back before it ends rather than told as leaks.
+class RecordWorld : public ActorWorld {
+ public:
+  ~RecordWorld() { giveBackEntities(world()); }
+};
+
 // A finished path for the actor, from its cell a few cells along.
 void givePath(Actor& actor) {
   const MapPoint start{40, 0, 40};
@@ -90,7 +98,7 @@ using entity_test::readEntitiesSection;
 // Reads a World's Entities section into a World of its own and expects it
 // to write the same bytes again.
 void expectSameAfterReading(const std::string& section) {
-  ActorWorld again;
+  RecordWorld again;
   // A game played alone: the inventories' stored lists are read.
   again.world().singlePlayer = 1;
   ASSERT_TRUE(readEntitiesSection(again.world(), section));
@@ -98,7 +106,7 @@ void expectSameAfterReading(const std::string& section) {
 }
 
 TEST(ActorPersistence, ADefaultActorWritesOnlyWhatDiffersAndReadsBackEqual) {
-  ActorWorld w;
+  RecordWorld w;
   Actor& actor = plainActor();
   const std::string bytes = block(actor);
   // The stream's default height is 9; a new actor stands 8 high.
@@ -119,7 +127,7 @@ TEST(ActorPersistence, ADefaultActorWritesOnlyWhatDiffersAndReadsBackEqual) {
 }
 
 TEST(ActorPersistence, TheSpecialKeysReadBackAsTheyWereMeant) {
-  ActorWorld w;
+  RecordWorld w;
   const struct {
     const char* name;
     std::int64_t timeSinceRun;
@@ -157,7 +165,7 @@ TEST(ActorPersistence, TheSpecialKeysReadBackAsTheyWereMeant) {
 }
 
 TEST(ActorPersistence, AnAttackDirectionThatIsNoPlaceReadsAsNone) {
-  ActorWorld w;
+  RecordWorld w;
   const float nan = std::nanf("");
   const float inf = std::numeric_limits<float>::infinity();
   const struct {
@@ -207,7 +215,7 @@ TEST(ActorPersistence, ATimeOutColdThatIsNoTimeReadsAsNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ActorWorld w;
+    RecordWorld w;
     Actor& stored = plainActor();
     stored.unconscious = c.unconscious;
     stored.unconsciousTime = c.stored;
@@ -265,7 +273,7 @@ TEST(ActorPersistence, StoredTimesFurtherAheadThanAGameSetsThemComeWithinReach) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ActorWorld w;
+    RecordWorld w;
     w.world().gameTime = clock;
     Actor& stored = plainActor();
     stored.stunned = c.stunned;
@@ -287,7 +295,7 @@ TEST(ActorPersistence, StoredTimesFurtherAheadThanAGameSetsThemComeWithinReach) 
 }
 
 TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
-  ActorWorld w;
+  RecordWorld w;
   Actor& actor = plainActor();
   actor.deathType = "Explode";
   std::string bytes = block(actor);
@@ -305,7 +313,7 @@ TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
 }
 
 TEST(ActorPersistence, ALoadingReadLeavesThePlacedActorsOwnFieldsAndSpeech) {
-  ActorWorld w;
+  RecordWorld w;
   Actor& source = plainActor();
   source.startPosture = "Crouch";
   source.randomSpeech = "Greeting";
@@ -339,7 +347,7 @@ TEST(ActorPersistence, ALoadingReadLeavesThePlacedActorsOwnFieldsAndSpeech) {
 
 TEST(ActorPersistence, ThreeKillsOfRaceTwoWriteTheTablesSizeAndThreePositions) {
   RaceTable races;
-  ActorWorld w;
+  RecordWorld w;
   Actor& actor = plainActor();
   ASSERT_EQ(actor.killsByRace.size(), 4u);
   for (int i = 0; i < 3; ++i) {
@@ -363,7 +371,7 @@ TEST(ActorPersistence, ThreeKillsOfRaceTwoWriteTheTablesSizeAndThreePositions) {
 // next kill of that race leaves it there.
 TEST(ActorPersistence, AKillCountReadAtTheTopOfTheRangeStaysThere) {
   RaceTable races;
-  ActorWorld w;
+  RecordWorld w;
   ByteBuilder record;
   record.header("<actor>", 2).u8(0).u32(0);
   record.u32(4).i32(7).i32(0).i32(INT32_MAX).i32(INT32_MAX - 1);
@@ -388,7 +396,7 @@ TEST(ActorPersistence, AKillCountReadAtTheTopOfTheRangeStaysThere) {
 }
 
 TEST(ActorPersistence, AVersionOneRecordRestoresThePathOnly) {
-  ActorWorld w;
+  RecordWorld w;
   Actor& actor = plainActor();
   givePath(actor);
   actor.killPositions.push_back(Vec3{9.0f, 9.0f, 9.0f});
@@ -415,7 +423,7 @@ TEST(ActorPersistence, AVersionOneRecordRestoresThePathOnly) {
 
 TEST(ActorPersistence, ARecordCutShortOrCountingMoreThanItHoldsChangesNoList) {
   RaceTable races;
-  ActorWorld w;
+  RecordWorld w;
   ReportCapture warnings;
   Actor& actor = plainActor();
   givePath(actor);
@@ -459,7 +467,7 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
   RaceTable races;
   std::string first;
   {
-    ActorWorld w;
+    RecordWorld w;
     TestActor& actor = w.actor();
     givePath(actor);
     actor.killPositions = {Vec3{4.0f, 5.0f, 6.0f}};
@@ -477,7 +485,7 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
     first = entitiesSection(w.world());
   }
   expectSameAfterReading(first);
-  ActorWorld again;
+  RecordWorld again;
   ASSERT_TRUE(readEntitiesSection(again.world(), first));
   // The record came through: one actor walks a path and counts its kills.
   int withPath = 0;
@@ -501,7 +509,7 @@ TEST(ActorPersistence, LinksToEntriesReadAfterTheActorWithNewSerialsReadAsStored
   RaceTable races;
   std::string section;
   {
-    ActorWorld w;
+    RecordWorld w;
     World& world = w.world();
     Actor& actor = plainActor();
     actor.setSprite(String());
@@ -526,7 +534,7 @@ TEST(ActorPersistence, LinksToEntriesReadAfterTheActorWithNewSerialsReadAsStored
     section = entitiesSection(world);
   }
   expectSameAfterReading(section);
-  ActorWorld again;
+  RecordWorld again;
   ASSERT_TRUE(readEntitiesSection(again.world(), section));
   int actors = 0;
   for (const auto& entry : again.world().entities) {
@@ -591,7 +599,7 @@ TEST(ActorPersistence, ASavedActorReadsBackWithItsPosturesBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ActorWorld w;
+    RecordWorld w;
     TestActor& saved = w.actor();
     ASSERT_EQ(saved.box.y1 - saved.box.y0, 8);
     c.pose(saved);
@@ -639,7 +647,7 @@ TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ActorWorld w;
+    RecordWorld w;
     TestActor& saved = w.actor();
     saved.selectedStance = c.chosen;
     saved.setStance(c.chosen == 2 ? "Prone" : "Crouch");
@@ -691,7 +699,7 @@ TEST(ActorPersistence, TheEntityFileOfASneakingActorCarriesItsOwnMarkerOnly) {
   };
   for (const Case c : {Case{"its marker", true}, Case{"an item in its place", false}}) {
     SCOPED_TRACE(c.what);
-    ActorWorld w;
+    RecordWorld w;
     World& world = w.world();
     Actor& actor = plainActor();
     ActorWorld::setMaximum(actor, Derived::maxHitPoints, 30);
@@ -731,7 +739,7 @@ TEST(ActorPersistence, ADoseRunningOnAStoredOrCopiedActorRunsOnTheOneReadBack) {
   RaceTable races;
   for (const bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "a copy" : "its entity file");
-    ActorWorld w;
+    RecordWorld w;
     World& world = w.world();
     Actor& actor = plainActor();
     actor.entPath = "entities/taker.ent";
@@ -764,7 +772,7 @@ TEST(ActorPersistence, ADoseRunningOnAStoredOrCopiedActorRunsOnTheOneReadBack) {
 // come back as stored.
 TEST(ActorPersistence, TheFileReadOverACarriedCharacterLeavesItsKillsAndPath) {
   RaceTable races;
-  ActorWorld w;
+  RecordWorld w;
   Actor& actor = plainActor();
   actor.entPath = "entities/veteran.ent";
   // The template's own record: a kill of race 3 and no path.
@@ -797,7 +805,7 @@ TEST(ActorPersistence, ASavedGameReadsBackWhatIsLentAndTakesEachLoanBackOnce) {
   AttributeSet layers;
   ActorStatus status;
   {
-    ActorWorld w;
+    RecordWorld w;
     w.world().players.resize(2);
     TestActor& actor = w.actor();
     actor.attached = EntityHandle();
@@ -822,7 +830,7 @@ TEST(ActorPersistence, ASavedGameReadsBackWhatIsLentAndTakesEachLoanBackOnce) {
     const SavedGameScope saving(true);
     section = entitiesSection(w.world());
   }
-  ActorWorld w;
+  RecordWorld w;
   w.world().players.resize(2);
   {
     const SavedGameScope loading(true);
