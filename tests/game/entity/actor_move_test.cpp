@@ -2,8 +2,8 @@
 // walking a path through the thinks, paying for it in turn-based play,
 // waiting for a walking actor before a detour, asking an AI's brain, the
 // re-route after 45 blocked thinks, the walk cost query, the placement
-// tests, the nudge out of a blocked start, the speed factor and the
-// knock-down push.
+// tests, the nudge out of a blocked start, the speed factor, the load that
+// holds an actor where it stands, and the knock-down push.
 
 #include <gtest/gtest.h>
 
@@ -1015,6 +1015,116 @@ TEST_F(Movement, TheSpeedFactorTakesAnyMaximumOfActionPoints) {
     a.attributes.effective.derived[Derived::maxActionPoints] = c.maximum;
     EXPECT_FLOAT_EQ(a.getSpeedFactor(), c.factor);
   }
+}
+
+TEST_F(Movement, ALoadPastAQuarterOverTheLimitHoldsTheActorWhereItStands) {
+  // The walker carries 50: a quarter over it is 62.5, which still walks;
+  // the next float up does not (the weight itself compared, not truncated).
+  const struct {
+    const char* what;
+    float load;
+    bool walks;
+  } cases[] = {
+      {"exactly a quarter over", 62.5f, true},
+      {"just past a quarter over", std::nextafter(62.5f, INFINITY), false},
+      {"well past", 70.0f, false},
+  };
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row += 4.0f;
+    Actor& a = w.walker(onFloor(4, row));
+    ASSERT_EQ(a.attributes.effective.derived[Derived::maxCarryWeight], 50);
+    auto* load = static_cast<Collectable*>(Collectable::classType.create(true));
+    load->weight = c.load;
+    EntityHandle held;
+    ASSERT_EQ(a.addItem(load->handle, held, 1, false).flags, 0);
+    EXPECT_EQ(a.isImmobile(false), !c.walks);
+    const Vec3 start = a.position;
+    const Vec3 goal = onFloor(16, row);
+    a.moveTo(goal, false, 0.0f, 1.0f, 0);
+    walk(a, 120);
+    if (c.walks) {
+      EXPECT_EQ(a.pathFinder, nullptr);
+      EXPECT_LT(distance(a.position, goal), 0.5f);
+    } else {
+      EXPECT_EQ(a.position, start);
+      EXPECT_FALSE(a.isMoving());
+    }
+    a.destroy();
+  }
+}
+
+TEST_F(Movement, AnOrderToRunOverTheLimitIsAWalk) {
+  // Encumbered is the weight truncated above the limit of 50: 50.9 still
+  // runs, 51 walks (the whole stride, not the run's).
+  const struct {
+    float load;
+    std::uint8_t running;
+  } cases[] = {{50.0f, 1}, {50.9f, 1}, {51.0f, 0}, {62.0f, 0}};
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.load);
+    row += 4.0f;
+    Actor& a = w.walker(onFloor(4, row));
+    auto* load = static_cast<Collectable*>(Collectable::classType.create(true));
+    load->weight = c.load;
+    EntityHandle held;
+    ASSERT_EQ(a.addItem(load->handle, held, 1, false).flags, 0);
+    EXPECT_EQ(a.isEncumbered(), c.running == 0);
+    a.moveTo(onFloor(16, row), true, 0.0f, 1.0f, 0);
+    EXPECT_EQ(a.running, c.running);
+    a.destroy();
+  }
+}
+
+TEST_F(Movement, ALimitFallingUnderTheLoadMidWalkEndsItAndRisingAgainLetsItWalk) {
+  // A drug lends 25 of carrying: with it the load of 80 is over the limit
+  // of 75 but under 1.25 x 75, a slow walk; when it wears off mid-walk, 80
+  // is past 1.25 x 50 and the walk ends at once, the actor standing where
+  // the step left it.
+  Actor& a = w.walker(onFloor(2, 32));
+  Attributes drug;
+  drug.temporaryEffect = true;
+  drug.derived[Derived::maxCarryWeight] = 25;
+  a.applyModifiers(drug);
+  ASSERT_EQ(a.attributes.effective.derived[Derived::maxCarryWeight], 75);
+  auto* load = static_cast<Collectable*>(Collectable::classType.create(true));
+  load->weight = 80.0f;
+  EntityHandle held;
+  ASSERT_EQ(a.addItem(load->handle, held, 1, false).flags, 0);
+  ASSERT_TRUE(a.isEncumbered());
+  ASSERT_FALSE(a.isImmobile(false));
+  // Overloaded, slower: 1.1 - 80 / 75 + 1.
+  EXPECT_NEAR(a.getSpeedFactor(), 1.1f - 80.0f / 75.0f + 1.0f, 1e-6f);
+
+  const Vec3 start = a.position;
+  const Vec3 goal = onFloor(36, 32);
+  a.moveTo(goal, false, 0.0f, 1.0f, 0);
+  a.setNextEngineThink(world.tickTime);
+  for (int i = 0; i < 10 && distance(a.position, start) < 0.5f; ++i) w.ticks(1);
+  ASSERT_TRUE(a.isMoving());
+  ASSERT_GT(distance(a.position, start), 0.0f);
+
+  a.removeModifiers(drug);
+  ASSERT_EQ(a.attributes.effective.derived[Derived::maxCarryWeight], 50);
+  ASSERT_TRUE(a.isImmobile(false));
+  w.ticks(1);
+  const Vec3 stopped = a.position;
+  w.ticks(30);
+  EXPECT_EQ(a.position, stopped);
+  EXPECT_FALSE(a.isMoving());
+  EXPECT_EQ(a.pathFinder, nullptr);
+  EXPECT_GT(distance(goal, stopped), 2.0f);
+
+  // The drug taken again: a new order walks the rest of the way.
+  a.applyModifiers(drug);
+  ASSERT_FALSE(a.isImmobile(false));
+  a.moveTo(goal, false, 0.0f, 1.0f, 0);
+  walk(a);
+  EXPECT_EQ(a.pathFinder, nullptr);
+  EXPECT_EQ(a.position.x, goal.x);
+  EXPECT_LT(distance(a.position, goal), 1.0f);
 }
 
 TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
