@@ -569,6 +569,28 @@ TEST(ApplyHit, ABlastRollsForEachVictimNearestTheAttackerFirst) {
   }
 }
 
+// A blast of radius 5 on a floor (y 3..3.5) at (24, 3.5, 10), a second
+// floor above it (y 7..7.5): a victim on the blast's floor 2 away takes
+// its roll; one on the ground under the floor (4.03 away, its eye at
+// 2.85) and one on the floor above (4 away) are sheltered by the floors
+// and take nothing.
+TEST(ApplyHit, ABlastOnAFloorSparesThoseBelowAndAboveIt) {
+  Shot s;
+  s.w.damageRadius = 5.0f;
+  s.cw.wall(MapBox{40, 12, 0, 160, 14, 80});
+  s.cw.wall(MapBox{40, 28, 0, 160, 30, 80});
+  const Vec3 aim{24.0f, 3.5f, 10.0f};
+  s.cw.place(s.t, {26.0f, 3.5f, 10.0f});
+  Fighter& below = s.cw.fighter({24.0f, 0.0f, 12.0f});
+  Fighter& above = s.cw.fighter({24.0f, 7.5f, 10.0f});
+  s.msg.aimPoint = aim;
+  s.msg.target = EntityHandle();
+  applyHit(s.msg, 1.0f);
+  EXPECT_EQ(s.t.taken.size(), 1u);
+  EXPECT_TRUE(below.taken.empty());
+  EXPECT_TRUE(above.taken.empty());
+}
+
 TEST(ApplyHit, ABlastVictimIsHitWhenTheRollEqualsTheChance) {
   // One victim: its roll is the only draw before the damage. A roll equal
   // to the chance hits (the margin is 0); one above it misses.

@@ -274,6 +274,36 @@ TEST(HitChance, MovingVehicleHeightAndSidesChangeTheSum) {
   }
 }
 
+// Shots between floors. A roof under the shooter's feet (y 2..3) and a
+// target on the ground 4 along x beyond its edge: the gap is 5 - 1 = 4,
+// d15 6 (no close bonus, no range penalty), the height bonus trunc(3 x 4)
+// = 12, no cover (the cover lines end at (46, 7..8, 40), past the roof):
+// 15 + 20 + 12 = 47. A roof reaching over the target stands between them
+// either way; two fighters on one floor see each other over it as on the
+// ground.
+TEST(HitChance, AShotFromARoofGainsItsHeightAndNoShotPassesAFloor) {
+  {
+    Duel d;
+    d.cw.wall(MapBox{36, 8, 36, 44, 12, 44});
+    d.cw.place(d.a, {10.0f, 3.0f, 10.0f});
+    EXPECT_EQ(d.line().failFlags, 0);
+    EXPECT_EQ(d.chance().chance, 47);
+  }
+  {
+    Duel d;
+    d.cw.wall(MapBox{20, 8, 20, 80, 12, 80});
+    d.cw.place(d.a, {10.0f, 3.0f, 10.0f});
+    EXPECT_EQ(d.line().failFlags, 0x001);
+    EXPECT_EQ(checkLineOfFire(d.t, d.a, d.a.position, d.w, "", true, false).failFlags, 0x001);
+  }
+  Duel d;
+  d.cw.wall(MapBox{20, 8, 20, 80, 12, 80});
+  d.cw.place(d.a, {10.0f, 3.0f, 10.0f});
+  d.cw.place(d.t, {14.0f, 3.0f, 10.0f});
+  EXPECT_EQ(d.line().failFlags, 0);
+  EXPECT_EQ(d.chance().chance, 65);
+}
+
 TEST(HitChance, AnImmobileAttackerIsReportedAndStillGetsAChance) {
   Duel d;
   d.a.immobile = true;
