@@ -222,4 +222,75 @@ TEST(Matrix34, TransformsAndTheirInverses) {
   EXPECT_EQ(odd.r.m[1], 5.0f);
 }
 
+// Values worked out apart from this code, in double precision from the
+// formulas of each operation: a wrong sign, a transposed inverse or an
+// axis taken in the wrong order shows here even where a product with the
+// matrix itself would still give the identity (a rotation's inverse is its
+// transpose; these matrices are sheared and scaled).
+void expectRows(const Matrix3& m, const float (&expected)[9], float tolerance) {
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], expected[i], tolerance) << "element " << i;
+}
+
+Matrix3 rotationOf(const Matrix4& m) {
+  return Matrix3({m.at(0, 0), m.at(0, 1), m.at(0, 2)}, {m.at(1, 0), m.at(1, 1), m.at(1, 2)},
+                 {m.at(2, 0), m.at(2, 1), m.at(2, 2)});
+}
+
+TEST(Matrix4, InversesOfShearedAndNearlySingularMatricesMatchOutsideValues) {
+  const Matrix3 sheared({2.0f, 0.5f, 0.0f}, {0.0f, 3.0f, -1.0f}, {1.0f, 0.0f, 0.5f});
+  const float shearedInverse[9] = {0.6f, -0.1f, -0.2f, -0.4f, 0.4f, 0.8f, -1.2f, 0.2f, 2.4f};
+  Matrix4 m;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) m.at(row, column) = sheared.m[3 * row + column];
+  m.at(3, 0) = 4.0f;
+  m.at(3, 1) = -5.0f;
+  m.at(3, 2) = 6.0f;
+  ASSERT_EQ(m.invertAffine(), 0);
+  expectRows(rotationOf(m), shearedInverse, 1e-6f);
+  expectNear(Vec3{m.at(3, 0), m.at(3, 1), m.at(3, 2)}, Vec3{2.8f, 1.2f, -9.6f});
+  EXPECT_EQ(m.at(3, 3), 1.0f);
+
+  Matrix34 frame(Vec3{4.0f, -5.0f, 6.0f});
+  frame.r = sheared;
+  ASSERT_TRUE(frame.invert());
+  expectRows(frame.r, shearedInverse, 1e-6f);
+  expectNear(frame.t, Vec3{2.8f, 1.2f, -9.6f});
+
+  // Determinant -0.0234375 (every element and cofactor exact in floats):
+  // an inverse with elements in the hundreds, still worked out.
+  Matrix34 nearlySingular;
+  nearlySingular.r = Matrix3({1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0078125f});
+  ASSERT_TRUE(nearlySingular.invert());
+  const float nearlySingularInverse[9] = {126.333333f, -255.333333f, 128.0f, -254.666667f, 511.666667f,
+                                          -256.0f,     128.0f,       -256.0f, 128.0f};
+  expectRows(nearlySingular.r, nearlySingularInverse, 1e-3f);
+}
+
+TEST(Matrix4, RotationsMatchOutsideValues) {
+  // The unit quaternion (1, 2, 3, 4) / sqrt(30).
+  Matrix4 q;
+  q.fromQuaternion(Quaternion{0.18257418f, 0.36514837f, 0.54772258f, 0.73029673f});
+  expectRows(rotationOf(q),
+             {0.13333330f, -0.66666669f, 0.73333332f, 0.93333335f, 0.33333329f, 0.13333335f, -0.33333331f,
+              0.66666667f, 0.66666668f},
+             1e-6f);
+  const Vec3 angles{0.4f, -0.7f, 1.1f};
+  Matrix4 yxz;
+  yxz.fromEulerYXZ(angles);
+  expectRows(rotationOf(yxz),
+             {0.57050679f, 0.56783926f, 0.59336377f, -0.82085634f, 0.41778967f, 0.38941835f, -0.02677423f,
+              -0.70923223f, 0.70446631f},
+             1e-6f);
+  Matrix4 zxy;
+  zxy.fromEulerZXY(angles);
+  expectRows(rotationOf(zxy),
+             {0.12335208f, 0.82085634f, 0.55765502f, -0.79542674f, 0.41778967f, -0.43903086f, -0.59336377f,
+              -0.38941835f, 0.70446631f},
+             1e-6f);
+  // A third of a turn about (1, 1, 1) takes x to y, y to z and z to x.
+  Matrix3 cyclic;
+  cyclic.setAxisAngle(Vec3{1.0f, 1.0f, 1.0f}, 2.0943952f);
+  expectRows(cyclic, {0, 1, 0, 0, 0, 1, 1, 0, 0}, 1e-6f);
+}
+
 }  // namespace

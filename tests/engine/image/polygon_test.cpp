@@ -260,6 +260,44 @@ TEST(IsoProjection, ScreenToWorldRoundTrip) {
   EXPECT_EQ(back.y, 1.0f);
 }
 
+// Screen points and their way back worked out apart from this code in
+// single precision from the projection's formulas: the far corners of the
+// widest map a grid can hold (32,767 regions of 256 units), cells below
+// zero and heights far up or down, from the origin and from a view centred
+// elsewhere. The way back truncates toward zero: where an odd height puts
+// the screen point half a pixel off (7.5 pixels a height unit), a cell
+// below zero comes back one nearer zero and one above zero one lower.
+TEST(IsoProjection, ScreenToWorldAtTheMapsCornersBelowZeroAndHighUp) {
+  struct Case {
+    QuarterPoint cell;
+    Point fromOrigin;
+    Point fromElsewhere;
+    QuarterPoint back;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, Point(0, 0), Point(-19516, 2586), {0, 0, 0}},
+      {{8388352, 0, 8388352}, Point(0, -50330112), Point(-19516, -50327526), {8388352, 0, 8388352}},
+      {{8388352, 255, 0}, Point(50330112, -25166968), Point(50310596, -25164382), {8388352, 255, 0}},
+      {{0, 255, 8388352}, Point(-50330112, -25166968), Point(-50349628, -25164382), {0, 255, 8388352}},
+      {{-40, 0, -12}, Point(-168, 156), Point(-19684, 2742), {-40, 0, -12}},
+      {{100, -1000, 100}, Point(0, 6900), Point(-19516, 9486), {100, -1000, 100}},
+      {{8, 4, 0}, Point(48, -54), Point(-19468, 2532), {8, 4, 0}},
+      {{-41, 3, 17}, Point(-348, 49), Point(-19864, 2635), {-40, 3, 17}},
+      {{37, 37, -14}, Point(306, -346), Point(-19210, 2240), {36, 37, -14}},
+  };
+  IsoProjection origin;
+  IsoProjection elsewhere;
+  elsewhere.setCentre(Vec3{512.3f, 1.7f, -300.9f});
+  EXPECT_EQ(elsewhere.offset(), Point(-19516, 2586));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cell.x << "," << c.cell.y << "," << c.cell.z);
+    EXPECT_EQ(origin.worldToScreenQuarter(c.cell.x, c.cell.y, c.cell.z), c.fromOrigin);
+    EXPECT_EQ(elsewhere.worldToScreenQuarter(c.cell.x, c.cell.y, c.cell.z), c.fromElsewhere);
+    EXPECT_EQ(origin.screenToWorld(c.fromOrigin, c.cell.y), c.back);
+    EXPECT_EQ(elsewhere.screenToWorld(c.fromElsewhere, c.cell.y), c.back);
+  }
+}
+
 TEST(IsoProjection, TheViewsProjectionExists) {
   EXPECT_EQ(isoProjection.unit(), 3);
   EXPECT_EQ(isoProjection.worldToScreenQuarter(4, 0, 0), Point(24, -12));
