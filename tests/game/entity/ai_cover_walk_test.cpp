@@ -13,6 +13,7 @@
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
 #include "tests/game/entity/ai/brain_fixture.h"
+#include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -23,8 +24,6 @@ using namespace walker_test;
 // The kind of tactical move that backs off from the target, into cover
 // when there is some.
 constexpr std::int32_t backOff = 4;
-
-Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
 // The brain's actor of side 2 at x along z = 25, a standing enemy 18 units
 // east (gap 17.5: both footprints are 2 x 2 cells, a radius of 0.25), a

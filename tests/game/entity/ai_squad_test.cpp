@@ -11,21 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
-#include "game/entity/unusable/way_point.h"
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/other_machine.h"
+#include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
-#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -42,7 +40,6 @@ struct SquadRun {
 };
 
 // A point on the wider floor (world units).
-Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
 using other_machine::Machine;
 
@@ -87,37 +84,15 @@ SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
     float z;
   };
   for (const Point& p :
-       {Point{2, 26.0f, 26.0f}, Point{0, 14.0f, 14.0f}, Point{3, 14.0f, 26.0f}, Point{1, 26.0f, 14.0f}}) {
-    auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
-    point->waypointIndex = p.index;
-    char next[8];
-    std::snprintf(next, sizeof next, "%d", static_cast<int>((p.index + 1) % 4));
-    point->nextWaypointList = next;
-    point->tagName = "patrol";
-    point->position = onGround(p.x, p.z);
-    point->updateMapPosition();
-    world.tags.add("patrol", point->handle);
-  }
+       {Point{2, 26.0f, 26.0f}, Point{0, 14.0f, 14.0f}, Point{3, 14.0f, 26.0f}, Point{1, 26.0f, 14.0f}})
+    patrolPoint(world, p.index, 4, p.x, p.z);
 
-  // A marksman with a 20-unit rifle.
+  // A marksman of 30 hit points with a 20-unit rifle.
   const auto fighter = [&](const Vec3& at, std::int32_t player) -> Actor& {
-    Actor& a = w.walker(at, player, player == 2 ? WalkerWorld::Brain::base : WalkerWorld::Brain::none);
-    a.attributes.base.skills[Skills::smallGuns] = 150;
-    a.attributes.base.stats[Stats::perception] = 10;
-    a.attributes.recompute();
+    Actor& a = marksman(w, at, player, 2, 4);
     a.attributes.base.derived[Derived::maxHitPoints] +=
         30 - a.attributes.effective.derived[Derived::maxHitPoints];
     a.attributes.recompute();
-    auto* rifle = static_cast<Weapon*>(Weapon::classType.create(true));
-    rifle->itemType = "Rifle";
-    rifle->modes[0].enabled = true;
-    rifle->modes[0].maximumRange = 20.0f;
-    rifle->modes[0].actionCost = "Ranged Single";
-    rifle->minDamage = 2;
-    rifle->maxDamage = 4;
-    setLoadedRounds(*rifle, 60);
-    a.handSlots[Actor::hand1Slot].item = rifle->handle;
-    a.currentHand = 0;
     return a;
   };
   Actor* members[2] = {&fighter(onGround(15.0f, 15.0f), 2), &fighter(onGround(17.0f, 15.0f), 2)};

@@ -21,19 +21,16 @@
 
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
-#include "game/entity/unusable/way_point.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/ai/brain_fixture.h"
+#include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
-#include "tests/support/weapon_rounds.h"
 
 namespace ai_turns {
 
 using namespace walker_test;
 using actor_test::command;
-
-Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
 // The computer members stand at (15, 15) and (19, 15), the enemy where the
 // scene puts it.
@@ -99,34 +96,10 @@ TurnsRun runTurns(const Scene& scene, std::uint32_t seed) {
   // next.
   const float routeX[4] = {14.0f, 26.0f, 26.0f, 14.0f};
   const float routeZ[4] = {14.0f, 14.0f, 20.0f, 20.0f};
-  for (int i = 0; i < 4; ++i) {
-    auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
-    point->waypointIndex = i;
-    point->nextWaypointList = std::to_string((i + 1) % 4).c_str();
-    point->tagName = "patrol";
-    point->position = onGround(routeX[i], routeZ[i]);
-    point->updateMapPosition();
-    world.tags.add("patrol", point->handle);
-  }
+  for (int i = 0; i < 4; ++i) patrolPoint(world, i, 4, routeX[i], routeZ[i]);
 
   // A marksman with a 20-unit rifle of light rounds.
-  const auto fighter = [&](const Vec3& at, std::int32_t player) -> Actor& {
-    Actor& a = w.walker(at, player, player == 2 ? WalkerWorld::Brain::base : WalkerWorld::Brain::none);
-    a.attributes.base.skills[Skills::smallGuns] = 150;
-    a.attributes.base.stats[Stats::perception] = 10;
-    a.attributes.recompute();
-    auto* rifle = static_cast<Weapon*>(Weapon::classType.create(true));
-    rifle->itemType = "Rifle";
-    rifle->modes[0].enabled = true;
-    rifle->modes[0].maximumRange = 20.0f;
-    rifle->modes[0].actionCost = "Ranged Single";
-    rifle->minDamage = 1;
-    rifle->maxDamage = 2;
-    setLoadedRounds(*rifle, 60);
-    a.handSlots[Actor::hand1Slot].item = rifle->handle;
-    a.currentHand = 0;
-    return a;
-  };
+  const auto fighter = [&](const Vec3& at, std::int32_t player) -> Actor& { return marksman(w, at, player, 1, 2); };
   Actor* members[2] = {&fighter(onGround(15.0f, 15.0f), 2), &fighter(onGround(19.0f, 15.0f), 2)};
   Actor& enemy = fighter(onGround(scene.enemyX, scene.enemyZ), 1);
   for (const Vec3& at : scene.standers) w.walker(at, 0);

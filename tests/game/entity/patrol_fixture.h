@@ -1,0 +1,57 @@
+// Pieces of a fight between a computer squad on a Controller's patrol and a
+// human side, on the walker world: the marksmen both sides field, and the
+// waypoints of the route the squad walks.
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/core/attribute_groups.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/collectable/weapon.h"
+#include "game/entity/unusable/way_point.h"
+#include "game/world/world.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/grid_map.h"
+#include "tests/support/weapon_rounds.h"
+
+namespace walker_test {
+
+// A point on the patrol floor, in world units.
+inline Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
+
+// A marksman of the player, a computer one with a brain, holding a 20-unit
+// rifle of 60 rounds whose hits do minDamage to maxDamage.
+inline Actor& marksman(WalkerWorld& w, const Vec3& at, std::int32_t player, std::int32_t minDamage,
+                       std::int32_t maxDamage) {
+  Actor& a = w.walker(at, player, player == 2 ? WalkerWorld::Brain::base : WalkerWorld::Brain::none);
+  a.attributes.base.skills[Skills::smallGuns] = 150;
+  a.attributes.base.stats[Stats::perception] = 10;
+  a.attributes.recompute();
+  auto* rifle = static_cast<Weapon*>(Weapon::classType.create(true));
+  rifle->itemType = "Rifle";
+  rifle->modes[0].enabled = true;
+  rifle->modes[0].maximumRange = 20.0f;
+  rifle->modes[0].actionCost = "Ranged Single";
+  rifle->minDamage = minDamage;
+  rifle->maxDamage = maxDamage;
+  setLoadedRounds(*rifle, 60);
+  a.handSlots[Actor::hand1Slot].item = rifle->handle;
+  a.currentHand = 0;
+  return a;
+}
+
+// Waypoint index of a round route of `count` points tagged "patrol", each
+// leading to the next, standing at (x, z) on the floor.
+inline void patrolPoint(World& world, std::int32_t index, std::int32_t count, float x, float z) {
+  auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
+  point->waypointIndex = index;
+  point->nextWaypointList = std::to_string((index + 1) % count).c_str();
+  point->tagName = "patrol";
+  point->position = onGround(x, z);
+  point->updateMapPosition();
+  world.tags.add("patrol", point->handle);
+}
+
+}  // namespace walker_test
