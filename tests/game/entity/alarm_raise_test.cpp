@@ -75,7 +75,9 @@ TEST(AlarmRaise, AComputerActorSentToTheAlarmSetsItOffAndItsSleepingSquadWakes) 
     EXPECT_EQ(alarm->activated, c.goesOff);
     EXPECT_FALSE(alarm->isBroken());
     EXPECT_EQ(sleeper->sleeping, !c.goesOff);
-    if (c.goesOff) EXPECT_EQ(raiser.checkReach(alarm->handle).flags, 0);
+    if (c.goesOff) {
+      EXPECT_EQ(raiser.checkReach(alarm->handle).flags, 0);
+    }
   }
 }
 
