@@ -15,6 +15,7 @@
 #include "engine/map/map_region.h"
 #include "game/entity/usable/door.h"
 #include "game/net/command.h"
+#include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
@@ -23,16 +24,7 @@
 namespace crowd_test {
 
 using namespace walker_test;
-
-Command moveOrder(Actor& actor, const Vec3& at) {
-  Command c;
-  c.opcode = static_cast<std::uint8_t>(CommandType::Move);
-  c.issuer = actor.entryIndex;
-  c.x = at.x;
-  c.y = at.y;
-  c.z = at.z;
-  return c;
-}
+using actor_test::moveCommand;
 
 std::string describe(const MapBox& b) {
   return "(" + std::to_string(b.x0) + " " + std::to_string(b.y0) + " " + std::to_string(b.z0) + " - " +
@@ -66,7 +58,7 @@ class Crowd {
   }
 
   void orderAll() {
-    for (std::size_t i = 0; i < actors.size(); ++i) actors[i]->doAction(moveOrder(*actors[i], goals[i]));
+    for (std::size_t i = 0; i < actors.size(); ++i) actors[i]->doAction(moveCommand(*actors[i], goals[i]));
   }
 
   // What is wrong after this tick.

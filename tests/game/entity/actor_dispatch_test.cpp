@@ -35,12 +35,7 @@ std::int32_t itemsIn(Entity& holder) {
   return total;
 }
 
-Command moveTo(const Actor& actor, float x, float z) {
-  Command made = command(actor, C::Move);
-  made.x = x;
-  made.z = z;
-  return made;
-}
+Command moveTo(const Actor& actor, float x, float z) { return moveCommand(actor, Vec3{x, 0.0f, z}); }
 
 // The reaction delay's draw from a seed: lo + r x 0.000030518 x (hi - lo).
 float delayFor(std::uint32_t seed, float hi) {

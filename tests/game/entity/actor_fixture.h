@@ -342,6 +342,15 @@ inline Command command(const Actor& issuer, CommandType type, std::uint32_t valu
   return made;
 }
 
+// The issuing actor's order to walk to the point.
+inline Command moveCommand(const Actor& issuer, const Vec3& at) {
+  Command made = command(issuer, CommandType::Move);
+  made.x = at.x;
+  made.y = at.y;
+  made.z = at.z;
+  return made;
+}
+
 // The opcodes of the actor's queue, in order.
 inline std::vector<CommandType> queued(const Actor& actor) {
   std::vector<CommandType> types;

@@ -11,12 +11,14 @@
 
 #include "game/net/command.h"
 #include "game/world/mission_tables.h"
+#include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 using namespace walker_test;
+using actor_test::moveCommand;
 
 // Cells of a quarter world unit: the zone's x faces and its z range.
 constexpr std::int32_t gateLow = 20;
@@ -37,16 +39,6 @@ Zone gate(World& world) {
   return world.findZone("gate");
 }
 
-Command moveTo(Actor& actor, const Vec3& at) {
-  Command c;
-  c.opcode = static_cast<std::uint8_t>(CommandType::Move);
-  c.issuer = actor.entryIndex;
-  c.x = at.x;
-  c.y = at.y;
-  c.z = at.z;
-  return c;
-}
-
 TEST(ActorZoneCount, AMemberCountsInAZoneFromCrossingItsFaceToLeavingItAndStaysThereDead) {
   ReportCapture quiet;
   WalkerWorld w;
@@ -58,7 +50,7 @@ TEST(ActorZoneCount, AMemberCountsInAZoneFromCrossingItsFaceToLeavingItAndStaysT
   outside.touching = 0;
 
   Actor& walker = w.walker(onFloor(8, 8));
-  walker.doAction(moveTo(walker, onFloor(40, 8)));
+  walker.doAction(moveCommand(walker, onFloor(40, 8)));
   std::vector<std::int32_t> counts;
   bool touchedLowFace = false;
   bool touchedHighFace = false;
@@ -83,7 +75,7 @@ TEST(ActorZoneCount, AMemberCountsInAZoneFromCrossingItsFaceToLeavingItAndStaysT
   EXPECT_TRUE(touchedHighFace);
 
   // Back into the zone, and killed there.
-  walker.doAction(moveTo(walker, onFloor(24, 8)));
+  walker.doAction(moveCommand(walker, onFloor(24, 8)));
   w.ticks(150);
   ASSERT_EQ(side.quantity("Alive", "", inside), 1);
   walker.kill("Explode");
