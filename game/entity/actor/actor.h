@@ -636,6 +636,9 @@ class Actor : public Entity {
   // the walk left going would take over again at the next think and cut
   // the action short before its frame.
   void endWalkForAction();
+  // The skill use or pick-up under way is given up: its target, tool, index
+  // and the points still owed into the bank.
+  void dropPendingUse();
   // Where the actor is headed: the path's end (or the goal while the search
   // runs), else its position.
   Vec3 getPosition() override;

@@ -261,6 +261,13 @@ void Actor::onActionFrame() {
 
 // ---- The pending skill use ----
 
+void Actor::dropPendingUse() {
+  pendingTarget.clear();
+  pendingItem.clear();
+  pendingIndex = -1;
+  skillBank = 0.0f;
+}
+
 namespace {
 
 // Whether anyone but the actor holds the item: in a pack, a hand or a
@@ -330,10 +337,7 @@ ActionResult Actor::continueSkillUse() {
     away.key = "skillOutOfReach";
     away.report(handle);
   }
-  pendingTarget.clear();
-  pendingItem.clear();
-  pendingIndex = -1;
-  skillBank = 0.0f;
+  dropPendingUse();
   if (currentAction == Magic) {
     setSequence(String(), String());
     if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + status.actionPoints * 0.2f);

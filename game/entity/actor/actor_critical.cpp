@@ -127,10 +127,7 @@ ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool
   // go on paying its price while the actor lay, keeping it down until the
   // whole was paid, and the use would complete at the next action of the
   // hands, wherever the actor stood by then.
-  pendingTarget.clear();
-  pendingItem.clear();
-  pendingIndex = -1;
-  skillBank = 0.0f;
+  dropPendingUse();
   fallAlong(direction);
   if (offALadder) dropFromHere();
   if (knockedOut) {
