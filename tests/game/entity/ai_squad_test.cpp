@@ -140,13 +140,6 @@ SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
   return run;
 }
 
-// Each step goes on to the next index, round the four.
-bool inIndexOrder(const std::vector<std::int32_t>& visits) {
-  for (std::size_t i = 1; i < visits.size(); ++i)
-    if (visits[i - 1] >= 0 && visits[i] != (visits[i - 1] + 1) % 4) return false;
-  return true;
-}
-
 TEST(AISquad, APatrolThatMeetsEnemiesPlaysAlikeFromTheSameSeed) {
   const SquadRun first = runSquad(20261213);
   const SquadRun second = runSquad(20261213);

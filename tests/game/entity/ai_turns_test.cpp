@@ -163,13 +163,6 @@ TurnsRun runTurns(const Scene& scene, std::uint32_t seed) {
   return run;
 }
 
-// Each change goes on to the next index, round the four.
-bool inIndexOrder(const std::vector<std::int32_t>& visits) {
-  for (std::size_t i = 1; i < visits.size(); ++i)
-    if (visits[i - 1] >= 0 && visits[i] != (visits[i - 1] + 1) % 4) return false;
-  return true;
-}
-
 TEST(AITurns, EveryComputerTurnEndsAndTheTurnComesBackToTheHuman) {
   const auto alerted = [](Actor& member) { return member.attached.get()->hasStrongDesire(); };
   // A tall wall at z 22 from x 10 to x 25, between the members and an

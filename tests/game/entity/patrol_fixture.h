@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/core/attribute_groups.h"
 #include "game/entity/actor/actor.h"
@@ -52,6 +53,14 @@ inline void patrolPoint(World& world, std::int32_t index, std::int32_t count, fl
   point->position = onGround(x, z);
   point->updateMapPosition();
   world.tags.add("patrol", point->handle);
+}
+
+// Whether the waypoint indexes a member passed, each time it changed, go
+// from one to the next round a route of four.
+inline bool inIndexOrder(const std::vector<std::int32_t>& visits) {
+  for (std::size_t i = 1; i < visits.size(); ++i)
+    if (visits[i - 1] >= 0 && visits[i] != (visits[i - 1] + 1) % 4) return false;
+  return true;
 }
 
 }  // namespace walker_test
