@@ -30,11 +30,18 @@ namespace net_test {
 inline constexpr int squadMarchers = 3;
 
 // The mission start of these tests: every lobby player gets a World player
-// with its record, in list order from index 1, and three marchers.
+// with its record, in list order from index 1, and three marchers. With
+// `gameStart` set, the game's own: the World places the participants into
+// the slots of the mission it loaded.
 class SessionClient : public Client {
  public:
   using Client::Client;
   void spawnAndStart() override {
+    if (gameStart) {
+      Client::spawnAndStart();
+      ++spawns;
+      return;
+    }
     World& world = *theWorld;
     world.players.resize(1 + lobbyPlayers.size());
     for (std::size_t i = 0; i < lobbyPlayers.size(); ++i) {
@@ -67,7 +74,8 @@ class SessionClient : public Client {
     if (!scripted) return;
     const std::int32_t tick = theWorld->tickCount;
     const EntityHandleList* squad = ownSquad();
-    if (acceptCommands == 0 || squad == nullptr || tick % 5 != 0 || tick == lastScripted) return;
+    if (acceptCommands == 0 || squad == nullptr || squad->empty() || tick % 5 != 0 || tick == lastScripted)
+      return;
     lastScripted = tick;
     const auto which = static_cast<std::size_t>(tick / 5) % squad->size();
     const EntityHandle marcher = *std::next(squad->begin(), static_cast<std::ptrdiff_t>(which));
@@ -75,6 +83,7 @@ class SessionClient : public Client {
   }
 
   int spawns = 0;
+  bool gameStart = false;
   // The move orders script() queued.
   std::int32_t ordersQueued = 0;
   std::int32_t lastScripted = -1;
