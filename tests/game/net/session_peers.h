@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event/event_manager.h"
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "engine/network/null_network.h"
