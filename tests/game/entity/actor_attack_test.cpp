@@ -510,6 +510,47 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
   }
 }
 
+// A muzzle flash lasts as long as the attack's animation. An attacker that
+// its own shot killed (a weapon that kills its user, its own blast at close
+// range) runs its death sequence at once, which never changes again: the
+// flash attached to it burned on the corpse for the rest of the mission,
+// lighting the ground around it.
+TEST(ActorAttack, AMuzzleFlashEndsWithTheAttackEvenWhenTheShotKillsTheAttacker) {
+  struct Case {
+    const char* how;
+    float distance;
+    bool killsUser;
+    float blastRadius;
+    bool dies;
+  };
+  const Case cases[] = {{"a plain shot", 5.0f, false, 0.0f, false},
+                        {"a weapon that kills its user", 5.0f, true, 0.0f, true},
+                        {"its own blast at close range", 2.0f, false, 4.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Duel d(c.distance, 300);
+    {
+      auto* made = static_cast<Light*>(Light::classType.create(true));
+      d.w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent",
+                     entity_test::entityFileBytes(made->handle));
+      made->destroy();
+      d.w.world().drainRemovalQueue();
+    }
+    d.gun.modes[0].lightFx = "SingleBulletSmall";
+    d.gun.killsUser = c.killsUser;
+    d.gun.damageRadius = c.blastRadius;
+    d.shooter.status.hitPoints = 1;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    ASSERT_EQ(d.shooter.isAlive(), !c.dies);
+    // While the attack's animation runs, a shooter that lives has its
+    // flash.
+    EXPECT_EQ(muzzleLightsOf(d.w.world(), d.shooter.handle).size(), c.dies ? 0u : 1u);
+    d.w.ticks(300);
+    EXPECT_TRUE(muzzleLightsOf(d.w.world(), d.shooter.handle).empty());
+  }
+}
+
 // ---- A thrown weapon carried by its combat effect.
 
 #include "game/entity/unusable/combat_fx.h"
