@@ -41,6 +41,7 @@
 #include "tests/support/test_network.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
+#include "tests/tools/keztool/sample_turn_orders.h"
 #include "tools/keztool/recording_writer.h"
 #include "tools/keztool/sample_mission.h"
 #include "tools/keztool/sample_replay.h"
@@ -169,6 +170,10 @@ struct Script {
     const std::int32_t tick = world.tickCount;
     if (tick == lastTick) return;
     lastTick = tick;
+    if (inTurns) {
+      fightInTurns(world, host, remote);
+      return;
+    }
     if (const EntityHandleList* squad = squadOf(host); squad != nullptr && host.acceptCommands != 0)
       orderHost(host, *squad, tick);
     if (remote.connected == 0 || remote.acceptCommands == 0) return;
@@ -223,6 +228,79 @@ struct Script {
     if (tick == 140) remote.sendChat("over here", 0, front);
   }
 
+  // In a game in turns, each player orders its member whose turn it is
+  // (orderTurn); the computer's Raiders take their own turns.
+  void fightInTurns(World& world, Client& host, RemoteClient& remote) {
+    // Every living character of another side is a foe: the Raiders and the
+    // other player's squad.
+    std::vector<Actor*> living;
+    for (const Player& player : world.players) {
+      const std::vector<Actor*> members = sample_run::livingActors(player);
+      living.insert(living.end(), members.begin(), members.end());
+    }
+    foughtInTurns = foughtInTurns || world.isTurnBased();
+    for (Client* client : {static_cast<Client*>(&host), static_cast<Client*>(&remote)}) {
+      if (client->connected == 0 || client->acceptCommands == 0) continue;
+      const EntityHandleList* squad = squadOf(*client);
+      if (squad == nullptr) continue;
+      const Player* local = world.getPlayer(memberOf(*squad, 0).get()->playerIndex);
+      std::vector<Actor*> foes;
+      for (Actor* actor : living)
+        if (world.getPlayer(actor->playerIndex) != local) foes.push_back(actor);
+      if (local != nullptr) orderTurn(world, *client, *local, foes);
+    }
+    if (remote.connected != 0 && remote.acceptCommands != 0) remote.sendCommands();
+  }
+
+  // The member whose turn it is, once idle, runs a few units at a time at
+  // the nearest foe until it is in reach, then attacks it; its third order
+  // ends its turn.
+  void orderTurn(World& world, Client& client, const Player& local, const std::vector<Actor*>& foes) {
+    auto* member = dynamic_cast<Actor*>(world.getTurnEntity().get());
+    if (member == nullptr || world.getPlayer(member->playerIndex) != &local ||
+        !world.isEntityTurn(member->handle) || !member->isIdleAction() || member->isMoving() ||
+        world.tickCount - lastOrder < 10)
+      return;
+    lastOrder = world.tickCount;
+    MemberTurns& turns = turnsOf[member->handle.index];
+    if (world.tickCount < turns.idleUntil) return;
+    if (turns.step == 0 && turns.ended % 6 == 5) {
+      // Every sixth turn is left idle until its time runs out.
+      turns.idleUntil = world.tickCount + 200;
+      ++turns.ended;
+      return;
+    }
+    if (turns.step >= 2 || foes.empty()) {
+      client.queueSimpleCommand(member->handle, CommandType::EndActorTurn);
+      turns.step = 0;
+      ++turns.ended;
+      return;
+    }
+    ++turns.step;
+    const Actor* nearest = *std::min_element(foes.begin(), foes.end(), [&](const Actor* a, const Actor* b) {
+      return sample_run::groundDistance(a->position, member->position) <
+             sample_run::groundDistance(b->position, member->position);
+    });
+    const float away = sample_run::groundDistance(nearest->position, member->position);
+    if (away > sample_run::chaseBeyond)
+      // A few units toward it: a walk in turns goes no farther than a near search finds.
+      client.queueMove(member->handle, member->position + (nearest->position - member->position) * (3.0f / away),
+                       Client::runModifier);
+    else
+      client.queueAttack(member->handle, nearest->handle, false, 0, false);
+  }
+
+  bool inTurns = false;
+  bool foughtInTurns = false;
+  // Per member: the step of its turn, the turns it ended or left idle, and
+  // the tick until which it stands idle.
+  struct MemberTurns {
+    std::int32_t step = 0;
+    std::int32_t ended = 0;
+    std::int32_t idleUntil = 0;
+  };
+  std::map<std::uint32_t, MemberTurns> turnsOf;
+  std::int32_t lastOrder = -1;
   std::int32_t lastTick = -1;
   EntityHandle pistol;
 };
@@ -242,7 +320,29 @@ bool runFrames(Client& client, RemoteClient* remote, Each&& each, Done&& done, i
   return done();
 }
 
+// How the recorded game goes: the lobby's turn setting (0: real time, the
+// orders by tick of Script), how far the host's clock runs, and the tick
+// from which the host saves the game once (-1: never).
+struct Rules {
+  std::int32_t turnBased = 0;
+  std::int32_t ticks = playedTicks;
+  std::int32_t saveAt = -1;
+};
+
+// The game saved once in the middle, at the first frame at or past the tick
+// (-1: never), as a player saves it: the game goes on as if it had not been.
+struct MidSave {
+  std::int32_t at = -1;
+  bool done = false;
+  void check(World& world) {
+    if (at < 0 || done || world.tickCount < at) return;
+    done = true;
+    EXPECT_FALSE(sample_run::savedGame(world, "middle").empty());
+  }
+};
+
 struct PlayedGame {
+  bool foughtInTurns = false;
   std::string savedGame;
   std::map<std::int32_t, std::string> states;
   std::string finalState;
@@ -253,7 +353,7 @@ struct PlayedGame {
 
 // The recorded game: the host and its own client over a null network, the
 // second player over the test network.
-PlayedGame playRecordedGame(Recording& recording) {
+PlayedGame playRecordedGame(Recording& recording, const Rules& rules = Rules{}) {
   PlayedGame game;
   RunClocks clocks;
   gameData.create();
@@ -274,6 +374,10 @@ PlayedGame playRecordedGame(Recording& recording) {
       server->gameSettings = options.gameSettings;
       server->gameSettings.ctbSpeed = 2.0f;
       server->gameSettings.friendlyFire = 0.5f;
+      server->gameSettings.turnBased = rules.turnBased;
+      // A turn left idle runs out of time: the end of a turn by the clock
+      // is recorded nowhere but replays with the ticks.
+      if (rules.turnBased != 0) server->gameSettings.turnBasedTimeLimit = 6;
       server->addNullNetwork();
       auto* remoteSide = new TestNetwork(hub);
       server->addNetwork(remoteSide);
@@ -306,8 +410,16 @@ PlayedGame playRecordedGame(Recording& recording) {
       host.connectToWorld();
       World& world = *theWorld;
       Script script;
+      script.inTurns = rules.turnBased != 0;
+      MidSave save{rules.saveAt};
       EXPECT_TRUE(runFrames(
-          host, &remote, [&] { script.run(host, remote); }, [&] { return world.tickCount >= playedTicks; }));
+          host, &remote,
+          [&] {
+            script.run(host, remote);
+            save.check(world);
+          },
+          [&] { return world.tickCount >= rules.ticks; }));
+      game.foughtInTurns = script.foughtInTurns;
       // The host's clock stops; the World runs to the tick the last frame
       // names and waits there.
       server->inGame = 0;
@@ -333,14 +445,18 @@ PlayedGame playRecordedGame(Recording& recording) {
   return game;
 }
 
-// The recording played back in a fresh World, watched as the host's player.
-PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::int32_t finalTick) {
+// The recording played back in a fresh World, watched as the host's player;
+// played more times, each time again in the World the last play left, as
+// the game goes from one playback to the next. The watcher saves the game
+// once in each play from the tick given (-1: never). Answers the last play.
+PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::int32_t finalTick,
+                    std::int32_t times = 1, std::int32_t saveAt = -1) {
   PlayedGame game;
-  RunClocks clocks;
   gameData.create();
   World* const previous = theWorld;
   theWorld = new World;
-  {
+  for (std::int32_t time = 0; time < times; ++time) {
+    RunClocks clocks;
     StateClient viewer;
     viewer.clock = [] { return static_cast<std::int64_t>(runMilliseconds); };
     viewer.localSetup.playerNumber = playerNumber;
@@ -348,8 +464,9 @@ PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::
     try {
       EXPECT_TRUE(viewer.playRecording(recording));
       World& world = *theWorld;
+      MidSave save{saveAt};
       runFrames(
-          viewer, nullptr, [] {}, [&] { return world.tickCount >= finalTick; });
+          viewer, nullptr, [&] { save.check(world); }, [&] { return world.tickCount >= finalTick; });
       // It waits there, as the recorded game did.
       int more = 0;
       runFrames(
@@ -407,6 +524,48 @@ TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
   // teams, timers and all, saved byte for byte alike.
   EXPECT_FALSE(game.savedGame.empty());
   EXPECT_TRUE(replayed.savedGame == game.savedGame);
+  EXPECT_EQ(warnings.countContaining("cut short"), 0u);
+}
+
+// The same two players in a game in turns from the start, a turn for each
+// character: each player's member whose turn it is closes on the nearest
+// foe, attacks it once in reach and ends its turn, or now and then leaves
+// the turn idle until its time runs out; the Raiders take their own turns;
+// the host saves the game halfway. Played back in a fresh World, and again
+// in the World a first playback left, each time saved by the watcher on
+// the way, the recording gives the recorded game's state at the same ticks
+// and saves it byte for byte.
+TEST(SampleVersusReplay, AGameInTurnsPlaysBackTheSameTwice) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ReportCapture warnings;
+  ASSERT_TRUE(language.load("locale", true));
+
+  Recording recorded;
+  const PlayedGame game = playRecordedGame(recorded, Rules{1, 2400, 1200});
+  ASSERT_GE(game.finalTick, 2400);
+  EXPECT_TRUE(game.foughtInTurns);
+  std::map<CommandType, int> kinds;
+  for (const auto& frame : recorded.frames)
+    for (std::int32_t i = 0; i < frame->commandCount(); ++i) ++kinds[frame->command(i).type()];
+  for (CommandType kind : {CommandType::Move, CommandType::Attack, CommandType::EndActorTurn})
+    EXPECT_GE(kinds[kind], 10) << static_cast<int>(kind);
+
+  Recording recording;
+  EXPECT_TRUE(readReplayBytes(replayBytes(recorded), recording));
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    const PlayedGame replayed = playBack(recording, game.hostNumber, game.finalTick, time + 1, 1600);
+    EXPECT_EQ(replayed.finalTick, game.finalTick);
+    for (std::int32_t tick : comparedTicks) {
+      SCOPED_TRACE(tick);
+      ASSERT_EQ(replayed.states.count(tick), 1u);
+      EXPECT_TRUE(replayed.states.at(tick) == game.states.at(tick));
+    }
+    EXPECT_TRUE(replayed.finalState == game.finalState);
+    EXPECT_FALSE(game.savedGame.empty());
+    EXPECT_TRUE(replayed.savedGame == game.savedGame);
+  }
   EXPECT_EQ(warnings.countContaining("cut short"), 0u);
 }
 
