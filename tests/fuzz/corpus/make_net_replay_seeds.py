@@ -108,6 +108,12 @@ replays['thousand_command_frames'] = replay(body(blocks, busy))
 # A frame whose header is of another message: refused with what is wrong.
 replays['frame_of_another_id'] = replay(body(blocks, [u32(0) + u32(2) + frame_record(1, 7)[8:]]))
 replays['bytes_after_frames'] = replay(body(blocks, [frame_record(1, 7, 1)]) + b'more')
+# A frame whose record counts one command and whose header counts none.
+one = frame_record(1, 7, 1)
+replays['header_count_differs'] = replay(body(blocks, [one[:16] + u32(0) + one[20:]]))
+# A frame count of three over one frame: the body holds fewer than it says.
+replays['frame_count_past_frames'] = replay(body(blocks, [frame_record(1, 7)])[:-4 - 28] + u32(3) +
+                                            frame_record(1, 7))
 full = replays['quiet_frames']
 replays['cut_checksum'] = full[:-2]
 replays['cut_body'] = full[:len(full) // 2]
