@@ -193,7 +193,10 @@ void CombatFX::destroy() {
       impact.weapon.get()->destroy();
     }
   }
-  if (destroysWeapon && names(impact.weapon)) {
+  // An attack of several rounds flies a shot each: the shots still in the
+  // air need the weapon to land (their blast, their damage), so the last
+  // of them to end takes it.
+  if (destroysWeapon && names(impact.weapon) && !usingUp(impact.weapon, this)) {
     Entity& weapon = *impact.weapon.get();
     if (weapon.getWeaponMode().destroyOnUse) weapon.destroy();
   }
@@ -260,11 +263,12 @@ bool CombatFX::carrying(EntityHandle weapon) {
   return false;
 }
 
-bool CombatFX::usingUp(EntityHandle weapon) {
+bool CombatFX::usingUp(EntityHandle weapon, const CombatFX* besides) {
   if (theWorld == nullptr || weapon.isNull()) return false;
   for (const World::EntityEntry& entry : theWorld->entities) {
     const auto* fx = dynamic_cast<const CombatFX*>(entry.entity);
-    if (fx != nullptr && fx->destroying == 0 && fx->destroysWeapon && fx->impact.weapon == weapon)
+    if (fx != nullptr && fx != besides && fx->destroying == 0 && fx->destroysWeapon &&
+        fx->impact.weapon == weapon)
       return true;
   }
   return false;

@@ -97,9 +97,10 @@ class CombatFX : public Entity {
   // whose mode is used up by it: the weapon is destroyed with the effect.
   // Blood never destroys a weapon.
   bool destroysWeapon = false;
-  // Whether an effect under way destroys the weapon when it ends: the shot
-  // of a single-use weapon still in flight, which needs the weapon to land.
-  static bool usingUp(EntityHandle weapon);
+  // Whether an effect under way (other than the one given) destroys the
+  // weapon when it ends: the shot of a single-use weapon still in flight,
+  // which needs the weapon to land.
+  static bool usingUp(EntityHandle weapon, const CombatFX* besides = nullptr);
 
   // ---- Thrown weapons in flight.
   // Set when a thrown weapon's flight is made: the effect carries the

@@ -54,10 +54,13 @@ class FxTarget : public Entity {
   bool isAlive() override { return alive; }
   bool isActor() override { return character; }
   const Attributes& getAttributes() override { return attributes; }
+  // The weapon of every blow it takes.
+  void takeDamage(CombatMessage& message) override { blows.push_back(message.weapon); }
   bool down = false;
   bool alive = false;
   bool character = false;
   Attributes attributes;
+  std::vector<EntityHandle> blows;
 };
 
 constexpr float fxStep = 0.5f;
@@ -327,6 +330,46 @@ TEST(CombatFXTest, AWeaponThrownPastTheMapsEdgeComesDownInsideIt) {
     EXPECT_LT(at.z, extent.z1);
     EXPECT_TRUE(std::isfinite(at.y));
   }
+}
+
+// A single-use weapon that fires several rounds flies a shot for each; they
+// land one after another (a scattered miss flies further). Every one of
+// them blasts with the weapon and shows its impact, and the weapon goes
+// with the last.
+TEST(CombatFXTest, EveryShotOfASingleUseWeaponBlastsWithItAndTheLastTakesIt) {
+  FxWorld f;
+  f.gun->mode.destroyOnUse = true;
+  f.gun->radius = 20.0f;
+  f.target->alive = true;
+  const EntityHandle gun = f.gun->handle;
+  std::vector<EntityHandle> shots;
+  for (const float beyond : {0.0f, 4.0f, 8.0f}) {
+    CombatMessage m = f.message();
+    m.aimPoint = f.target->position + Vec3{0.0f, 0.0f, beyond};
+    CombatFX* fx = CombatFX::create();
+    fx->spawnImpact(m, false);
+    EXPECT_TRUE(fx->destroysWeapon);
+    shots.push_back(fx->handle);
+  }
+  std::vector<bool> shown(shots.size(), false);
+  for (int i = 0; i < 120 && gun.isValid(); ++i) {
+    f.ticks(1);
+    bool underWay = false;
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+      if (!shots[k].isValid()) continue;
+      underWay = true;
+      const auto* fx = static_cast<const CombatFX*>(shots[k].get());
+      if (fx->effectState == CombatFX::impactShown && !f.movers(shots[k]).empty()) shown[k] = true;
+    }
+    // The weapon stays while a shot of it is still to end.
+    if (underWay) {
+      ASSERT_TRUE(gun.isValid()) << "tick " << i;
+    }
+  }
+  EXPECT_FALSE(gun.isValid());
+  EXPECT_EQ(shown, std::vector<bool>(shots.size(), true));
+  ASSERT_EQ(f.target->blows.size(), shots.size());
+  for (EntityHandle blow : f.target->blows) EXPECT_EQ(blow, gun);
 }
 
 TEST(CombatFXTest, BloodNeverDestroysAWeaponEvenAfterTheModeChanges) {
