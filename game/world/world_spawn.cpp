@@ -285,8 +285,22 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
           playerIndex, static_cast<unsigned>(i + 1), static_cast<unsigned>(count));
       break;
     }
-    if (handle.isNull() || member == nullEntity) continue;
+    // A file that is damaged, of another version or of a class this build
+    // does not know, or one that holds no character, keeps its place in
+    // the formation but brings nobody: the player is told why his squad is
+    // short.
+    if (handle.isNull() || member == nullEntity) {
+      reportWarning(
+          "world-spawn", __LINE__,
+          "character file %u of %u of player %d does not read as an entity: nobody is spawned from it",
+          static_cast<unsigned>(i + 1), static_cast<unsigned>(count), playerIndex);
+      continue;
+    }
     if (!member->isActor()) {
+      reportWarning("world-spawn", __LINE__,
+                    "character file %u of %u of player %d holds a %s, not a character: it is not spawned",
+                    static_cast<unsigned>(i + 1), static_cast<unsigned>(count), playerIndex,
+                    member->className.text());
       member->destroy();
       continue;
     }

@@ -782,6 +782,53 @@ TEST_F(SpawnTest, AFullEntityTableEndsTheSquadWithAWarning) {
   }
 }
 
+// A character file that is damaged, names a class this build does not
+// know, or holds something else than a character brings nobody into the
+// squad, and leaves nothing behind: the player is told which file it was,
+// where his squad used to be one short without a word.
+TEST_F(SpawnTest, ACharacterFileThatBringsNobodyIsWarnedOf) {
+  World& world = w.world();
+  std::string unknownClass(actorBytes.text(), actorBytes.length());
+  const std::size_t name = unknownClass.find("Actor");
+  ASSERT_NE(name, std::string::npos);
+  unknownClass[name + 4] = 'x';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"cut short", std::string(actorBytes.text(), actorBytes.length() / 2),
+       "character file 2 of 3 of player 1 does not read as an entity"},
+      {"a class unknown", unknownClass, "character file 2 of 3 of player 1 does not read as an entity"},
+      {"a light", std::string(lightBytes.text(), lightBytes.length()),
+       "character file 2 of 3 of player 1 holds a Light, not a character"},
+  };
+  world.setGameSettings(GameSettings{}, false);
+  SpawnPoint& point = spawnPoint(onFloor(20, 32));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.players[1].joined = 0;
+    world.players[1].setup.present = 0;
+    point.spawnCounter = 0;
+    ASSERT_TRUE(world.spawnAll());
+    const std::size_t before = freeEntries(world);
+    std::vector<File*> squad = squadFiles(3);
+    squad[1]->release();
+    squad[1] = new StringFile(String::fromBytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                                static_cast<std::uint32_t>(c.bytes.size())));
+    files[files.size() - 2] = squad[1];
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squad, true, true));
+    EXPECT_EQ(warnings.countContaining(c.warning), 1u);
+    const std::vector<Actor*> members = membersOf(1);
+    EXPECT_EQ(members.size(), 2u);
+    for (Actor* member : members) member->destroy();
+    world.drainRemovalQueue();
+    EXPECT_EQ(freeEntries(world), before);
+  }
+}
+
 TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   World& world = w.world();
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
