@@ -416,6 +416,7 @@ void World::spawnRandomEncounter() {
 
   if (campaign != nullptr) {
     bool tableFull = false;
+    std::vector<String> unreadFiles;
     for (std::size_t t = 0; t < campaign->pendingEncounters.size() && !tableFull; ++t) {
       if (t >= remaining.size()) {
         reportWarning("world-spawn", __LINE__, "not enough spawn points for full random encounter");
@@ -455,7 +456,17 @@ void World::spawnRandomEncounter() {
         const std::int32_t a = random.draw() % 10 - 5;
         const std::int32_t b = random.draw() % 10 - 5;
         const Vec3 target = origin + Vec3{static_cast<float>(b), 0.0f, static_cast<float>(a)};
-        if (handle.isNull() || entity == nullEntity) continue;
+        if (handle.isNull() || entity == nullEntity) {
+          // Missing, damaged or of a class this build lacks: the group
+          // comes short, and its author is told which file, once.
+          if (std::find(unreadFiles.begin(), unreadFiles.end(), name) == unreadFiles.end()) {
+            unreadFiles.push_back(name);
+            reportWarning("world-spawn", __LINE__,
+                          "random encounter group %s: entity file %s does not load: nobody comes of it",
+                          groupName.text(), name.text());
+          }
+          continue;
+        }
         if (!findFreeSpot(handle, target)) {
           entity->destroy();
           continue;

@@ -880,6 +880,39 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   }
 }
 
+// An encounter group whose entity file is missing, or does not read, brings
+// nobody: its author is told which file of which group, once however many
+// members were drawn from it.
+TEST_F(SpawnTest, AnEncounterFileThatDoesNotLoadIsWarnedOfOnce) {
+  World& world = w.world();
+  w.tree.write("entities/encounter/cut.ent", std::string(actorBytes.text(), actorBytes.length() / 2));
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
+  FixedWallClock clock(99u);
+  Campaign::EncounterGroup ghosts = wolfPack(3.0f);
+  ghosts.name = "ghosts";
+  ghosts.entityFiles = {"entities/encounter/missing.ent"};
+  Campaign::EncounterGroup broken = wolfPack(3.0f);
+  broken.name = "broken";
+  broken.entityFiles = {"entities/encounter/cut.ent"};
+  campaign.groups = {ghosts, broken};
+  campaign.pendingEncounters = {"ghosts", "broken"};
+  world.players.resize(2);
+  spawnPoint(onFloor(8, 8));
+  spawnPoint(onFloor(8, 24));
+  spawnPoint(onFloor(32, 8));
+  ReportCapture warnings;
+  ASSERT_TRUE(world.spawnAll());
+  EXPECT_EQ(warnings.countContaining(
+                "random encounter group ghosts: entity file entities/encounter/missing.ent does not load"),
+            1u);
+  EXPECT_EQ(warnings.countContaining(
+                "random encounter group broken: entity file entities/encounter/cut.ent does not load"),
+            1u);
+  EXPECT_TRUE(membersOf(2).empty());
+  EXPECT_TRUE(membersOf(3).empty());
+}
+
 // A campaign's waiting groups left over from a mission that never began
 // (the player went from the world map to a network game) are no part of a
 // network game: every peer must start from the host's seed, and only the
