@@ -399,7 +399,12 @@ void Actor::startMoveAnimation() {
 void Actor::nudgeTowards(const Vec3& destination) {
   if (touching(box) == nullptr) {
     if (destination.y != position.y) {
-      position.y += destination.y > position.y ? 0.25f : -0.25f;
+      // A quarter up or down, but never into what lies there: an actor
+      // hemmed in on a floor and ordered to another level would sink into
+      // the floor, or rise into the ceiling, at every order.
+      const Vec3 shifted{position.x, position.y + (destination.y > position.y ? 0.25f : -0.25f), position.z};
+      if (touching(boxAt(shifted, box.y1 - box.y0)) != nullptr) return;
+      position = shifted;
       updateMapPosition();
       return;
     }

@@ -889,6 +889,41 @@ TEST_F(Movement, AnActorHemmedInByOthersIsNotNudgedIntoOne) {
   }
 }
 
+// Hemmed in on its four sides, the actor cannot take a step toward a goal
+// on another level either. The nudge toward the goal's height would move
+// it a quarter into what lies below or above it: down into the step it
+// stands on, up into a ceiling just over its head. It stays where it is.
+TEST_F(Movement, AnActorHemmedInIsNotNudgedIntoTheFloorOrTheCeiling) {
+  const struct {
+    const char* what;
+    Vec3 at;
+    Vec3 goal;
+    MapBox inTheWay;
+  } cases[] = {
+      {"down into the step", Vec3{2.0f, 0.5f, 8.5f}, onFloor(16, 34), GridMap::step},
+      {"up into a ceiling", onFloor(10, 10), Vec3{2.75f, 1.0f, 2.5f}, MapBox{6, 9, 6, 15, 10, 15}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkerWorld each;
+    each.grid.scene.place(MapBox{6, 9, 6, 15, 10, 15});
+    Actor& a = each.walker(c.at);
+    std::vector<Actor*> others;
+    for (const Vec3 side : {Vec3{0.5f, 0.0f, 0.0f}, Vec3{-0.5f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.5f},
+                            Vec3{0.0f, 0.0f, -0.5f}})
+      others.push_back(&each.walker(c.at + side, 2));
+    ASSERT_FALSE(a.box.overlaps(c.inTheWay));
+    const Vec3 start = a.position;
+    for (int order = 0; order < 3; ++order) {
+      a.moveTo(c.goal, false, 0.0f, 1.0f, 0);
+      EXPECT_EQ(a.pathFinder, nullptr);
+      EXPECT_EQ(a.position, start);
+      EXPECT_FALSE(a.box.overlaps(c.inTheWay));
+      for (const Actor* other : others) EXPECT_FALSE(a.box.overlaps(other->box));
+    }
+  }
+}
+
 TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
   // An order's point comes from a peer: it may lie where the cell numbers
   // saturate, and the box tested there must not wrap round to the other
