@@ -38,8 +38,12 @@ bool fits(BIStream& input, std::uint32_t count, std::int64_t size) {
 
 bool Actor::writeExtra(BOStream& output) {
   BinaryHeader(actorTag, actorVersion).write(output);
-  // A search still running is not saved: the actor searches again.
-  const bool withPath = pathFinder != nullptr && pathFinder->searchFinished;
+  // A search still running is not saved: the actor searches again. A
+  // player's walk whose detour found nothing waits for its way to clear
+  // with the search marked unfinished and its abort flag set, which the
+  // next think turns back into a finished search: it is no search, and
+  // left out it would end the walk at every load.
+  const bool withPath = pathFinder != nullptr && (pathFinder->searchFinished || pathFinder->abort);
   output << static_cast<std::uint8_t>(withPath ? 1 : 0);
   if (withPath) pathFinder->write(output);
   output << static_cast<std::uint32_t>(killPositions.size());

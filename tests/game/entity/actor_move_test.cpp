@@ -19,6 +19,7 @@
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/combat_fx.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -607,6 +608,53 @@ TEST_F(Movement, APlayerWhoseDetourFindsNothingWaitsAndWalksOnWhenTheWayClears) 
   b.setNextEngineThink(world.tickTime);
   walk(a, 600);
   EXPECT_LT(distance(a.position, goal), 0.3f);
+}
+
+// Saved while it waits so, between a detour that found nothing and the
+// next think, the walk is saved with it: loaded, it walks on once the way
+// is free, as the game it was saved from does.
+TEST_F(Movement, APlayerWaitingForItsWayToClearIsSavedWithItsWalk) {
+  const auto walls = [](WalkerWorld& world) {
+    world.grid.scene.place(MapBox{14, 1, 0, 27, 17, 28});
+    world.grid.scene.place(MapBox{14, 1, 30, 27, 17, 40});
+  };
+  walls(w);
+  Actor& a = w.walker(onFloor(6, 29));
+  w.walker(onFloor(20, 29), 2);
+  const Vec3 goal = onFloor(36, 29);
+  a.moveTo(goal, false, 0.0f, 1.0f, 0);
+  a.setNextEngineThink(world.tickTime);
+  for (int i = 0; i < 100 && !(a.pathFinder != nullptr && a.pathFinder->abort && a.hasPath()); ++i) w.ticks(1);
+  ASSERT_NE(a.pathFinder, nullptr);
+  ASSERT_TRUE(a.pathFinder->abort);
+  ASSERT_TRUE(a.hasPath());
+  const std::string saved = entity_test::entitiesSection(world);
+
+  WalkerWorld loaded;
+  walls(loaded);
+  struct SavedGame {
+    SavedGame() { loadingSavedGame = true; }
+    ~SavedGame() { loadingSavedGame = false; }
+  };
+  {
+    const SavedGame reading;
+    ASSERT_TRUE(entity_test::readEntitiesSection(loaded.world(), saved));
+    loaded.world().postLoadEntities();
+  }
+  Actor* walker = nullptr;
+  Actor* blocker = nullptr;
+  for (const World::EntityEntry& entry : loaded.world().entities)
+    if (auto* actor = dynamic_cast<Actor*>(entry.entity)) (actor->playerIndex == 1 ? walker : blocker) = actor;
+  ASSERT_NE(walker, nullptr);
+  ASSERT_NE(blocker, nullptr);
+  ASSERT_NE(walker->pathFinder, nullptr);
+
+  // The way clears.
+  blocker->moveTo(onFloor(34, 10), false, 0.0f, 1.0f, 0);
+  blocker->setNextEngineThink(loaded.world().tickTime);
+  walker->setNextEngineThink(loaded.world().tickTime);
+  for (int i = 0; i < 600 && walker->pathFinder != nullptr; ++i) loaded.ticks(1);
+  EXPECT_LT(distance(walker->position, goal), 0.3f);
 }
 
 // A step the box cannot take moves the actor nowhere: in turns it costs
