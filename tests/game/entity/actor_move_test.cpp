@@ -1200,14 +1200,17 @@ TEST_F(Movement, ALimitFallingUnderTheLoadMidWalkEndsItAndRisingAgainLetsItWalk)
   EXPECT_EQ(a.pathFinder, nullptr);
   EXPECT_GT(distance(goal, stopped), 2.0f);
 
-  // The drug taken again: a new order walks the rest of the way.
+  // The drug taken again: a new order walks the rest of the way. The goal
+  // lies on the floor's height inside the platform: the walk ends where the
+  // search's nearest reachable cell is, on the floor against the
+  // platform's south face three cells short (heuristic 30), not on its top
+  // eight cells up (70).
   a.applyModifiers(drug);
   ASSERT_FALSE(a.isImmobile(false));
   a.moveTo(goal, false, 0.0f, 1.0f, 0);
   walk(a);
   EXPECT_EQ(a.pathFinder, nullptr);
-  EXPECT_EQ(a.position.x, goal.x);
-  EXPECT_LT(distance(a.position, goal), 1.0f);
+  EXPECT_EQ(a.position, onFloor(36, 29));
 }
 
 TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
