@@ -34,7 +34,11 @@ void RotatingDoor::stream(EntityStream& s) {
   s.classMarker("RotatingDoor");
   s.group("RotatingDoor");
   Door::stream(s);
-  computeSwingBoxes();
+  // Only a pass that brings values in can change the boxes. Worked out
+  // again on a save, an open door would be filed afresh, first in its
+  // cells' lists: the searches would then meet what stands there in
+  // another order than in a game that was not saved.
+  if (s.bringsValuesIn()) computeSwingBoxes();
 }
 
 void RotatingDoor::computeSwingBoxes() {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/support/sprite_parts.h"
 
@@ -190,6 +192,35 @@ TEST(RotatingDoor, AnythingInTheSwingBoxRefusesTheOpening) {
   stander.updateMapPosition();
   EXPECT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
   EXPECT_TRUE(door.isOpen());
+}
+
+// What the searches meet over a box, in the order they meet it.
+std::vector<MapObjectCore*> metOver(World& world, const MapBox& area) {
+  ListCollision search(area.normalised());
+  world.mapManager().search(search);
+  return search.results;
+}
+
+TEST(RotatingDoor, SavingAGameLeavesTheOpenDoorWhereTheSearchesMeetIt) {
+  // The door swings open onto its user, who then stands in the swing box
+  // with it: which of the two a search meets first decides, among others,
+  // what a blocked walker is offered and whether it touches a door. A save
+  // must leave that as it was, or a saved game and an unsaved one (or a
+  // host that saves and its peers) go on differently.
+  DoorWorld w;
+  auto& door = w.door<RecordingRotatingDoor>();
+  auto& user = w.user();
+  ASSERT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+  door.onSequenceEnd();
+  const MapBox swing = door.inwardBox;
+  user.position =
+      Vec3{0.25f * static_cast<float>(swing.x0) + 0.25f, 0.0f, 0.25f * static_cast<float>(swing.z0) + 0.25f};
+  user.updateMapPosition();
+  const std::vector<MapObjectCore*> before = metOver(w.world(), user.box);
+  ASSERT_EQ(before.size(), 2u);
+  (void)entity_test::entitiesSection(w.world());
+  EXPECT_EQ(metOver(w.world(), user.box), before);
+  expectBox(door.box, swing);
 }
 
 }  // namespace
