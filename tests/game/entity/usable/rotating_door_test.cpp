@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -221,6 +222,44 @@ TEST(RotatingDoor, SavingAGameLeavesTheOpenDoorWhereTheSearchesMeetIt) {
   (void)entity_test::entitiesSection(w.world());
   EXPECT_EQ(metOver(w.world(), user.box), before);
   expectBox(door.box, swing);
+}
+
+TEST(RotatingDoor, ReadBackOpenItStandsInItsSwingBoxAndClosesIntoItsDoorway) {
+  // None of the boxes is stored: a saved game read back works them out
+  // again, files the open door in the swing box of its side, where the
+  // searches meet it, and closes it into its doorway.
+  for (const bool outwards : {false, true}) {
+    SCOPED_TRACE(outwards ? "outwards" : "inwards");
+    std::string section;
+    MapBox swing;
+    MapBox doorway;
+    {
+      DoorWorld w;
+      auto& door = w.door<RecordingRotatingDoor>();
+      door.openOutwards = outwards;
+      door.setActivated(true);
+      door.onSequenceEnd();
+      ASSERT_TRUE(door.isOpen());
+      swing = door.box;
+      doorway = door.closedBox;
+      ASSERT_TRUE(swing.z0 != doorway.z0 || swing.z1 != doorway.z1);
+      section = entity_test::entitiesSection(w.world());
+    }
+    DoorWorld w;
+    ASSERT_TRUE(entity_test::readEntitiesSection(w.world(), section));
+    w.world().postLoadEntities();
+    RotatingDoor* door = nullptr;
+    for (std::uint16_t i = 1; i < w.world().entities.size(); ++i)
+      if (auto* found = dynamic_cast<RotatingDoor*>(w.world().entities[i].entity)) door = found;
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(door->isOpen());
+    expectBox(door->box, swing);
+    const std::vector<MapObjectCore*> met = metOver(w.world(), swing);
+    EXPECT_NE(std::find(met.begin(), met.end(), door), met.end());
+    door->setActivated(false);
+    EXPECT_FALSE(door->isOpen());
+    expectBox(door->box, doorway);
+  }
 }
 
 }  // namespace
