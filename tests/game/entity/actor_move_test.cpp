@@ -320,6 +320,71 @@ TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheRes
   }
 }
 
+// A goal far beyond what the points pay, down a walled corridor 25 units
+// long: in turns the actor walks as far as its points pay (a point per 1.5
+// units), in real time all the way. A door across the corridor is the same
+// in both: an open one is walked through, a shut one is a wall to a
+// player's far search, so the actor, whose nearest reachable end lies far
+// from the goal, turns round where it stands and pays nothing.
+TEST_F(Movement, AFarWalkGoesAsFarAsThePointsPayAndAShutDoorStopsItInTurnsAndRealTimeAlike) {
+  // The corridor north of the grid: floor at z = 40..60, walls along
+  // z = 43 and z = 56, from x = 0 to x = 250.
+  w.grid.scene.place(MapBox{0, 0, 40, 250, 1, 60});
+  w.grid.scene.place(MapBox{0, 1, 43, 250, 17, 44});
+  w.grid.scene.place(MapBox{0, 1, 56, 250, 17, 57});
+  enum class Way { clear, openDoor, shutDoor };
+  const struct {
+    const char* what;
+    bool inTurns;
+    Way way;
+  } cases[] = {
+      {"real time, clear", false, Way::clear},       {"turns, clear", true, Way::clear},
+      {"real time, open door", false, Way::openDoor}, {"turns, open door", true, Way::openDoor},
+      {"real time, shut door", false, Way::shutDoor}, {"turns, shut door", true, Way::shutDoor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Actor& a = w.walker(onFloor(4, 50));
+    if (c.inTurns) turns(a);
+    Entity* door = nullptr;
+    if (c.way != Way::clear) {
+      // Across the whole corridor, 10 units along it.
+      door = w.placeEntity(new Door);
+      door->box = MapBox{0, 0, 0, 1, 8, 12};
+      door->position = Vec3{44 * 0.25f, GridMap::ground * 0.25f, 44 * 0.25f};
+      // An open door carries the flag every walker's search passes over.
+      if (c.way == Way::openDoor) door->flags |= MapObjectCore::flag0001;
+      door->updateMapPosition();
+    }
+    const Vec3 start = a.position;
+    const Vec3 goal{start.x + 25.0f, start.y, start.z};
+    const Vec3 facing = a.orientation.row(2);
+    a.moveTo(goal, false, 0.0f, 1.0f, 0);
+    walk(a, 800);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_FALSE(a.isMoving());
+    EXPECT_EQ(a.position.z, start.z);
+    if (c.way == Way::shutDoor) {
+      EXPECT_EQ(a.position, start);
+      EXPECT_EQ(a.status.actionPoints, 10.0f);
+      EXPECT_EQ(a.orientation.row(2), -facing);
+    } else if (c.inTurns) {
+      // 10 points pay 15 units; the last paid step may stop short.
+      EXPECT_EQ(a.status.actionPoints, 0.0f);
+      EXPECT_LE(a.position.x - start.x, 15.0f + 1e-3f);
+      EXPECT_GE(a.position.x - start.x, 15.0f - walkStride * a.getSpeedFactor() - 1e-3f);
+    } else {
+      EXPECT_LT(distance(a.position, goal), 0.3f);
+      EXPECT_EQ(a.status.actionPoints, 10.0f);
+    }
+    world.turnMode = 0;
+    world.turnGroups.clear();
+    a.destroy();
+    if (door != nullptr) door->destroy();
+    w.ticks(1);
+  }
+}
+
 // The reserve belongs to the order that asked for it: an order to keep the
 // points for a shot that walked nowhere (to the actor's own spot) must not
 // hold back the next walk, which asked for no reserve.
