@@ -9,6 +9,7 @@
 #include "engine/file/string_file.h"
 #include "engine/image/color32.h"
 #include "engine/image/image.h"
+#include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
 #include "tests/support/report_capture.h"
@@ -37,11 +38,18 @@ inline Color32 patternColour(std::int32_t x, std::int32_t y, std::uint32_t seed 
   return Color32::fromWord(v);
 }
 
-// Fills every pixel through setPixel.
+// Fills every pixel through setPixel. A palettised image matches each
+// colour through its palette's table, held for the fill as a converter
+// holds it: pixel by pixel without it, each set warns of a slow search.
 inline void fillPattern(Image* image, std::uint32_t seed = 0) {
-  ImageLock hold(image);
-  for (std::int32_t y = 0; y < image->height(); ++y)
-    for (std::int32_t x = 0; x < image->width(); ++x) image->setPixel(Point(x, y), patternColour(x, y, seed));
+  Palette* palette = image->palette();
+  if (palette != nullptr) palette->beginColorMatching();
+  {
+    ImageLock hold(image);
+    for (std::int32_t y = 0; y < image->height(); ++y)
+      for (std::int32_t x = 0; x < image->width(); ++x) image->setPixel(Point(x, y), patternColour(x, y, seed));
+  }
+  if (palette != nullptr) palette->endColorMatching();
 }
 
 // Every pixel through getPixel, row by row.
