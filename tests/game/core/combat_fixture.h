@@ -190,6 +190,66 @@ class Listener : public WorldHandler {
   std::vector<std::string> worldLines;
 };
 
+// A combat table that tells hits, misses, the damage, criticals and the
+// crippled parts of a humanoid, in words of each gender.
+inline const std::string combatTexts = R"(
+CombatSexMaleHe = he
+CombatSexMaleHim = him
+CombatSexMaleHimself = himself
+CombatSexMaleHis = his
+CombatSexMaleOther1 = man
+CombatSexMaleOther2 = fellow
+CombatSexFemaleHe = she
+CombatSexFemaleHim = her
+CombatSexFemaleHimself = herself
+CombatSexFemaleHis = her
+CombatSexFemaleOther1 = woman
+CombatSexFemaleOther2 = lass
+CombatSexThingHe = it
+CombatSexThingHim = it
+CombatSexThingHimself = itself
+CombatSexThingHis = its
+CombatSexThingOther1 = thing
+CombatSexThingOther2 = object
+CombatHitTarget_Size = 3
+CombatHitTarget_1 = "<attacker> grazes <target> for <amount_string>.<critical_string>"
+CombatHitTarget_2 = "<attacker> hits <target> for <amount_string>.<critical_string>"
+CombatHitTarget_3 = "<attacker> hammers <target> for <amount_string>.<critical_string>"
+CombatHitTargetLocation = "<attacker> hits <target> <location_string> for <amount_string>.<critical_string>"
+CombatCriticalHitTarget = "<attacker> critically hits <target> for <amount_string>:<critical_string>."
+CombatCriticalHitTargetLocation = "<attacker> critically hits <target> <location_string> for <amount_string>:<critical_string>."
+CombatHit = "<attacker> hits for <amount_string>.<critical_string>"
+CombatCriticalHit = "<attacker> critically hits for <amount_string>:<critical_string>."
+CombatMissTarget_Size = 2
+CombatMissTarget_1 = "<attacker> misses <target>."
+CombatMissTarget_2 = "<target> ducks under <attacker>'s shot."
+CombatMiss = "<attacker> hits nothing."
+CombatCriticalMissTarget = "<attacker> fumbles the attack on <target>."
+CombatCriticalMiss = "<attacker> fumbles."
+CombatAmountNoDamage = "no damage"
+CombatAmountSingleDamage = "1 point"
+CombatAmountMultipleDamage = "<amount> points"
+CombatLocationHumanoid02 = "in <sex1_his> head"
+CombatLocationHumanoid07 = "in <sex1_his> left leg"
+CriticalHitMultiple = " and"
+CriticalHitBypassArmour = " through <sex1_his> armour"
+CriticalHitDoubleDamage = " a deep wound"
+CriticalHitKnockOver = " <sex1_he> falls over"
+CriticalHitDropWeapon = " <sex1_he> drops <sex1_his> weapon"
+CriticalHitKnockout = " <sex1_he> is knocked out"
+CriticalHitWeaponDamage = " <sex1_his> weapon breaks"
+CriticalHitMegaDamage = " a devastating blow"
+ExtraHumanoid01 = "<person> is crippled in the torso."
+ExtraHumanoid02 = "<person> is crippled in the head."
+ExtraHumanoid03 = "<person> is blinded."
+ExtraHumanoid04 = "<person>'s right arm is crippled."
+ExtraHumanoid05 = "<person>'s left arm is crippled."
+ExtraHumanoid06 = "<person> is crippled in the groin."
+ExtraHumanoid07 = "<person>'s left leg is crippled."
+ExtraHumanoid08 = "<person>'s right leg is crippled."
+ExtraHumanoidDeathStand = "<person> falls and does not get up."
+)";
+
 // Sets a language table from text for the life of the scope; the gender
 // words are looked up afresh inside it and after it.
 class TableScope {

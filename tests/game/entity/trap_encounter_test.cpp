@@ -17,6 +17,7 @@
 #include "game/core/tables.h"
 #include "game/entity/unusable/breakable.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/core/combat_fixture.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/report_capture.h"
 #include "tests/game/entity/trap_fixture.h"
@@ -803,6 +804,12 @@ TEST(TrapBlast, AChainOfBlastsHitsEachBystanderOnceABlastTheSameForTheSameSeed) 
   };
   constexpr float mineReach = 4.0f;
   constexpr float barrelReach = 3.0f;
+  // Each mine and barrel a blast hits is told of by the combat texts, which
+  // name its kind by its race: the game's tables are there, and the words
+  // for a barrel's end.
+  rules_test::GameDataScope tables;
+  combat_test::TableScope texts(language.combatTable, combat_test::combatTexts +
+                                                          "ExtraObjectDeath = \"<person> is destroyed.\"\n");
   std::size_t chained = 0;
   std::size_t broken = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
