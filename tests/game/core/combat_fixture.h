@@ -20,6 +20,7 @@
 #include "game/entity/collectable/weapon.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/game/core/gender_words.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/game/world/world_scope.h"
 
@@ -192,25 +193,7 @@ class Listener : public WorldHandler {
 
 // A combat table that tells hits, misses, the damage, criticals and the
 // crippled parts of a humanoid, in words of each gender.
-inline const std::string combatTexts = R"(
-CombatSexMaleHe = he
-CombatSexMaleHim = him
-CombatSexMaleHimself = himself
-CombatSexMaleHis = his
-CombatSexMaleOther1 = man
-CombatSexMaleOther2 = fellow
-CombatSexFemaleHe = she
-CombatSexFemaleHim = her
-CombatSexFemaleHimself = herself
-CombatSexFemaleHis = her
-CombatSexFemaleOther1 = woman
-CombatSexFemaleOther2 = lass
-CombatSexThingHe = it
-CombatSexThingHim = it
-CombatSexThingHimself = itself
-CombatSexThingHis = its
-CombatSexThingOther1 = thing
-CombatSexThingOther2 = object
+inline const std::string combatTexts = genderWordTexts + R"(
 CombatHitTarget_Size = 3
 CombatHitTarget_1 = "<attacker> grazes <target> for <amount_string>.<critical_string>"
 CombatHitTarget_2 = "<attacker> hits <target> for <amount_string>.<critical_string>"

@@ -26,6 +26,7 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/game/core/gender_words.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/sprite_parts.h"
@@ -111,10 +112,13 @@ class Listener : public WorldHandler {
 };
 
 // The reason texts of the keys the tests look for: "log_<key>" is the key
-// itself, so a log line names what was reported.
+// itself, so a log line names what was reported. A reason text is filled
+// with the combat table's words for its person's gender: unless a combat
+// table is there already, the words are, for the fixture's life.
 class ReasonTexts {
  public:
-  ReasonTexts() {
+  ReasonTexts() : ownsGenderWords_(language.combatTable.Find("CombatSexMaleHe").isEmpty()) {
+    if (ownsGenderWords_) language.combatTable.parse(genderWordTexts.c_str(), genderWordTexts.size(), "test");
     std::string text;
     for (const char* key : {"doesNothing",         "badItem",       "badAP",        "cannotDoThat",
                             "invalidTarget",       "badReachRange", "outOfRange",   "overwatchEnabled",
@@ -128,10 +132,14 @@ class ReasonTexts {
   }
   ~ReasonTexts() {
     language.reasonTable.clear();
+    if (ownsGenderWords_) language.combatTable.clear();
     forgetGenderWords();
   }
   ReasonTexts(const ReasonTexts&) = delete;
   ReasonTexts& operator=(const ReasonTexts&) = delete;
+
+ private:
+  bool ownsGenderWords_;
 };
 
 // An actor whose placement tests answer `fits` (the standing box also
