@@ -18,6 +18,7 @@
 #include "game/core/attributes.h"
 #include "game/core/perks.h"
 #include "game/entity/entity_registry.h"
+#include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/entity_fixtures.h"
 
@@ -480,6 +481,9 @@ namespace actor_experience_test {
 // played earlier, characters looked at in the lobby): the character must
 // spend alike all the same.
 TEST(ExperienceAcrossMissions, ACharacterOfALevelSpendsAlikeWhateverTheProcessMadeBefore) {
+  // The character's race is a row of the game's tables: without them each
+  // file read warned of the race, its punch and its kick.
+  rules_test::GameDataScope tables;
   std::string bytes;
   {
     ActorWorld w;
