@@ -5,7 +5,8 @@
 // none and leaves none, so that the leak reports of one test's teardown
 // never reach the next test's listener. FixedWallClock holds the World's
 // wall clock at one second for a scope, so that what a run draws from it
-// repeats. giveBackEntities empties a World's table without leak reports.
+// repeats. giveBackEntities empties a World's table without leak reports;
+// the scope does so at its end.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,12 @@ class WorldScope {
     discardPendingWorldMessages();
     theWorld = &world;
   }
+  // What the test made and left in the table is given back before the
+  // World ends, with the World current, so that its end tells of no leak of
+  // a mission: tests make entities off the map, read them from sections and
+  // stop their falls and effects half-way. A test of the World's end calls
+  // clear or checkLeaks itself.
+  ~WorldScope();
   WorldScope(const WorldScope&) = delete;
   WorldScope& operator=(const WorldScope&) = delete;
 
@@ -50,6 +57,13 @@ inline void giveBackEntities(World& world) {
     if (entity->pendingRemoval == 0) world.removeEntity(handle);
   }
   world.drainRemovalQueue();
+}
+
+inline WorldScope::~WorldScope() {
+  World* current = theWorld;
+  theWorld = &world;
+  giveBackEntities(world);
+  theWorld = current;
 }
 
 // The World's wall clock answers the given second until the scope ends; then
