@@ -187,7 +187,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // animation (a pick-up's) must not fire the last attack again.
   if (!attackMessage.attacker.isValid() || world == nullptr || currentAction != Attack) return;
   CombatMessage& message = attackMessage;
-  const String releasedIn = sequenceName;
+  const std::uint32_t startsBefore = sequenceStarts;
   // A weapon knocked out of the hands since the order fires nothing: not
   // from where it lies, and not at all when it is gone. The order is spent
   // with it: for the rest of the animation no attack is under way, and its
@@ -300,8 +300,9 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // attacker the shot itself has put into another (killed by its own
   // weapon or its blast) gets none. Attached to that one, it would burn on
   // the corpse, whose death sequence never changes, for the rest of the
-  // mission.
-  if (sequenceName == releasedIn)
+  // mission. Counted by starts, not names: a sprite that shows no death
+  // leaves the corpse on the attack's name for good.
+  if (sequenceStarts == startsBefore)
     attachWeaponLight(weaponLightFor(mode.lightFx).muzzleLight, handle, Matrix34(Vec3{0.0f, 0.0f, 1.5f}));
 
   // 14. Thrown and single-use weapons leave the hand (one spent by killing

@@ -551,6 +551,40 @@ TEST(ActorAttack, AMuzzleFlashEndsWithTheAttackEvenWhenTheShotKillsTheAttacker) 
   }
 }
 
+// A character sprite that shows no death (a modder's set without its death
+// sequences) leaves the corpse on the sequence it died in: the attack's. A
+// flash attached after the shot killed its shooter would burn on the
+// corpse for good, though its name never changes.
+TEST(ActorAttack, AMuzzleFlashEndsWithTheAttackOfAShooterWhoseSpriteShowsNoDeath) {
+  std::vector<SequenceLayout> noDeath;
+  for (const SequenceLayout& layout : combatSequences())
+    if (layout.name.rfind("Death", 0) != 0) noDeath.push_back(layout);
+  ReportCapture warnings;
+  CombatWorld w(noDeath);
+  TestActor& shooter = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
+  TestActor& target = w.actor(Vec3{15.0f, 0.0f, 10.0f}, 2);
+  TestGun& gun = w.arm(shooter);
+  CombatWorld::setAim(shooter, 300);
+  {
+    auto* made = static_cast<Light*>(Light::classType.create(true));
+    w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent", entity_test::entityFileBytes(made->handle));
+    made->destroy();
+    w.world().drainRemovalQueue();
+  }
+  gun.modes[0].lightFx = "SingleBulletSmall";
+  gun.killsUser = true;
+  shooter.status.hitPoints = 1;
+  ASSERT_EQ(shooter.attack(target.handle, String(), false).failFlags, 0);
+  const String attackSequence = shooter.sequenceName;
+  shooter.onSequenceRelease(SequenceRelease{});
+  ASSERT_FALSE(shooter.isAlive());
+  // Nothing showed the death: the corpse is still on the attack's name.
+  ASSERT_EQ(shooter.sequenceName, attackSequence);
+  EXPECT_TRUE(muzzleLightsOf(w.world(), shooter.handle).empty());
+  w.ticks(300);
+  EXPECT_TRUE(muzzleLightsOf(w.world(), shooter.handle).empty());
+}
+
 // ---- A thrown weapon carried by its combat effect.
 
 #include "game/entity/unusable/combat_fx.h"
