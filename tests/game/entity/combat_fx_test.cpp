@@ -764,6 +764,49 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
   }
 }
 
+// Several shots of a single-use weapon saved in flight end as flights cut
+// short when read back: the weapon stays while any of them is still to
+// end, and goes with the last, nothing of it left behind.
+TEST(CombatFXTest, ShotsOfASingleUseWeaponSavedInFlightTakeItWithTheLastReadBack) {
+  std::string section;
+  {
+    FxWorld f;
+    auto& rocket = *static_cast<Weapon*>(Weapon::classType.create(true));
+    rocket.projectileSprite = "sprites/fxshot.spr";
+    rocket.modes[0].enabled = true;
+    rocket.modes[0].destroyOnUse = true;
+    rocket.position = Vec3{-50.0f, 0.0f, -50.0f};
+    for (const float beyond : {0.0f, 4.0f, 8.0f}) {
+      CombatMessage m = f.message();
+      m.weapon = rocket.handle;
+      m.aimPoint = f.target->position + Vec3{0.0f, 0.0f, beyond};
+      CombatFX* fx = CombatFX::create();
+      fx->spawnImpact(m, false);
+      ASSERT_TRUE(fx->destroysWeapon);
+    }
+    section = savedEffects(f);
+  }
+  FxWorld f;
+  ASSERT_TRUE(entity_test::readEntitiesSection(f.world(), section));
+  f.world().postLoadEntities();
+  const auto live = [&f](auto* kind) {
+    std::size_t n = 0;
+    for (const World::EntityEntry& entry : f.world().entities)
+      if (auto* e = dynamic_cast<decltype(kind)>(entry.entity); e != nullptr && e->destroying == 0) ++n;
+    return n;
+  };
+  ASSERT_EQ(live(static_cast<CombatFX*>(nullptr)), 3u);
+  ASSERT_EQ(live(static_cast<Weapon*>(nullptr)), 1u);
+  for (int i = 0; i < 60 && live(static_cast<CombatFX*>(nullptr)) > 0; ++i) {
+    f.ticks(1);
+    if (live(static_cast<CombatFX*>(nullptr)) > 0) {
+      ASSERT_EQ(live(static_cast<Weapon*>(nullptr)), 1u) << "tick " << i;
+    }
+  }
+  EXPECT_EQ(live(static_cast<CombatFX*>(nullptr)), 0u);
+  EXPECT_EQ(live(static_cast<Weapon*>(nullptr)), 0u);
+}
+
 // The impact sound is named by the ammunition's entity file: an explosion
 // plays "sound/" + its name + ".wav" at the effect, and a name that climbs
 // out of the sound folder is refused with one warning however often the
