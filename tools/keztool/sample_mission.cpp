@@ -138,16 +138,19 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
       node(SpeechNode::speechNode, "sample_talk", {"TALK_sample_1", "TALK_sample_2"}, "sample_talked"));
 
   // Where squads enter: the single-player point in the room, a generic
-  // one by the water, and one for each team. The Wardens' point stands by
-  // their squad in the room: an offline game takes it for the player's
-  // team, and the view starts there.
+  // one on the grass south-east of it, on the way to the yard, and one for
+  // each team. A squad stands round its point 1.5 units out: the generic
+  // point stands where the grass is four units deep, clear of the room and
+  // the Wardens, so its squad stands on floor and walks to both. The
+  // Wardens' point stands by their squad in the room: an offline game
+  // takes it for the player's team, and the view starts there.
   struct Point {
     const char* type;
     std::int32_t team;
     Vec3 at;
   };
   for (const Point& p : {Point{SpawnPoint::typeSinglePlayer, 0, Vec3{64.0f, 0.25f, 64.0f}},
-                         Point{SpawnPoint::typeGeneric, 0, Vec3{40.0f, 0.25f, 64.0f}},
+                         Point{SpawnPoint::typeGeneric, 0, Vec3{76.0f, 0.25f, 58.0f}},
                          Point{SpawnPoint::typeSpecificTeam, 1, Vec3{62.0f, 0.25f, 64.0f}},
                          Point{SpawnPoint::typeSpecificTeam, 2, Vec3{90.0f, 0.25f, 90.0f}}}) {
     auto* point = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));

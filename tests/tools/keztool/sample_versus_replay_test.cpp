@@ -203,9 +203,15 @@ struct Script {
       const EntityHandle chest = onTheGround("Container", "Supply Chest");
       if (!chest.isNull()) host.queueUseOn(front, EntityHandle(), chest, false);
     }
-    if (tick % 20 == 0)
+    // The host's squad stands at the generic point, on the grass south-east
+    // of the room: the second member is sent a few units at a time along the
+    // grass toward the room.
+    if (tick % 20 == 0) {
+      hostLegs.reach(second);
       host.queueMove(
-          second, Vec3{36.0f + static_cast<float>(tick % 9), 0.25f, 70.0f + static_cast<float>(tick % 5)}, 0);
+          second, Vec3{64.0f + static_cast<float>(tick % 9), 0.25f, 56.5f + 0.25f * static_cast<float>(tick % 5)},
+          0);
+    }
     if (tick == 36) host.queueSimpleCommand(second, CommandType::Crouch);
     if (tick == 70) host.queueSimpleCommand(second, CommandType::Stand);
     if (tick == 110 || tick == 190 || tick == 270) {
@@ -218,7 +224,12 @@ struct Script {
 
   void orderRemote(Client& remote, const EntityHandleList& squad, std::int32_t tick) {
     EntityHandle front = memberOf(squad, 0);
-    if (tick % 30 == 0) remote.queueMove(front, Vec3{44.0f + static_cast<float>(tick % 7), 0.25f, 62.0f}, 1);
+    // The second player's squad stands in the room: its front member is
+    // sent out onto the grass in front of it.
+    if (tick % 30 == 0) {
+      remoteLegs.reach(front);
+      remote.queueMove(front, Vec3{64.0f + static_cast<float>(tick % 7), 0.25f, 57.0f}, 1);
+    }
     if (tick == 48) remote.queueSimpleCommand(memberOf(squad, 1), CommandType::Prone);
     if (tick == 96) remote.queueAttackLocation(front, Vec3{50.0f, 0.25f, 70.0f}, false);
     if (tick == 120) {
@@ -252,7 +263,7 @@ struct Script {
     if (remote.connected != 0 && remote.acceptCommands != 0) remote.sendCommands();
   }
 
-  // The member whose turn it is, once idle, runs a few units at a time at
+  // The member whose turn it is, once idle, runs a unit at a time at
   // the nearest foe until it is in reach, then attacks it; its third order
   // ends its turn.
   void orderTurn(World& world, Client& client, const Player& local, const std::vector<Actor*>& foes) {
@@ -283,8 +294,10 @@ struct Script {
     });
     const float away = sample_run::groundDistance(nearest->position, member->position);
     if (away > sample_run::chaseBeyond)
-      // A few units toward it: a walk in turns goes no farther than a near search finds.
-      client.queueMove(member->handle, member->position + (nearest->position - member->position) * (3.0f / away),
+      // A unit toward it: a walk in turns goes no farther than a near search
+      // finds, and the squads, both on floor, close on each other in a few
+      // such walks.
+      client.queueMove(member->handle, member->position + (nearest->position - member->position) * (1.0f / away),
                        Client::runModifier);
     else
       client.queueAttack(member->handle, nearest->handle, false, 0, false);
@@ -303,6 +316,22 @@ struct Script {
   std::int32_t lastOrder = -1;
   std::int32_t lastTick = -1;
   EntityHandle pistol;
+  // The farthest a member sent somewhere walked between two of its walk
+  // orders: a member standing off the floor finds no path and stays
+  // within half a unit of where it stood.
+  struct Legs {
+    void reach(EntityHandle member) {
+      const Vec3 at = member.get()->position;
+      if (started) longest = std::max(longest, sample_run::groundDistance(at, last));
+      started = true;
+      last = at;
+    }
+    bool started = false;
+    Vec3 last;
+    float longest = 0.0f;
+  };
+  Legs hostLegs;
+  Legs remoteLegs;
 };
 
 // One frame of 70 ms: the timers fire, the second player's messages come
@@ -349,6 +378,8 @@ struct PlayedGame {
   std::int32_t finalTick = 0;
   std::int32_t hostNumber = 0;
   int chatsHeard = 0;
+  float hostLongestLeg = 0.0f;
+  float remoteLongestLeg = 0.0f;
 };
 
 // The recorded game: the host and its own client over a null network, the
@@ -420,6 +451,8 @@ PlayedGame playRecordedGame(Recording& recording, const Rules& rules = Rules{}) 
           },
           [&] { return world.tickCount >= rules.ticks; }));
       game.foughtInTurns = script.foughtInTurns;
+      game.hostLongestLeg = script.hostLegs.longest;
+      game.remoteLongestLeg = script.remoteLegs.longest;
       // The host's clock stops; the World runs to the tick the last frame
       // names and waits there.
       server->inGame = 0;
@@ -497,6 +530,9 @@ TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
   const PlayedGame game = playRecordedGame(recorded);
   ASSERT_GE(game.finalTick, playedTicks);
   EXPECT_EQ(game.chatsHeard, 1);
+  // Both squads stand on floor and walk where they are sent.
+  EXPECT_GT(game.hostLongestLeg, 1.0f);
+  EXPECT_GT(game.remoteLongestLeg, 1.0f);
   // Every kind of order reached the frames, the leaving player's removal
   // among them, in its one frame.
   std::map<CommandType, int> kinds;
