@@ -19,7 +19,8 @@ namespace care_test {
 
 using actor_test::ActorWorld;
 
-// "log_<key>" is the key itself, so a log line names what was reported.
+// "log_<key>" is the key itself, so a log line names what was reported; the
+// messages name their person with the gender words.
 class CareTexts {
  public:
   CareTexts() {
@@ -61,6 +62,9 @@ class CareTexts {
   }
   CareTexts(const CareTexts&) = delete;
   CareTexts& operator=(const CareTexts&) = delete;
+
+ private:
+  actor_test::GenderWords genderWords_;
 };
 
 // What the actor asked of combat, in order.

@@ -111,14 +111,32 @@ class Listener : public WorldHandler {
   std::vector<std::pair<EntityHandle, EntityHandle>> loots;
 };
 
+// The combat table's words for each gender, which every reason or message
+// naming a person is filled with: unless a combat table is there already,
+// the words are, for the holder's life.
+class GenderWords {
+ public:
+  GenderWords() : owned_(language.combatTable.Find("CombatSexMaleHe").isEmpty()) {
+    if (owned_) language.combatTable.parse(genderWordTexts.c_str(), genderWordTexts.size(), "test");
+    forgetGenderWords();
+  }
+  ~GenderWords() {
+    if (owned_) language.combatTable.clear();
+    forgetGenderWords();
+  }
+  GenderWords(const GenderWords&) = delete;
+  GenderWords& operator=(const GenderWords&) = delete;
+
+ private:
+  bool owned_;
+};
+
 // The reason texts of the keys the tests look for: "log_<key>" is the key
-// itself, so a log line names what was reported. A reason text is filled
-// with the combat table's words for its person's gender: unless a combat
-// table is there already, the words are, for the fixture's life.
+// itself, so a log line names what was reported, filled with the gender
+// words.
 class ReasonTexts {
  public:
-  ReasonTexts() : ownsGenderWords_(language.combatTable.Find("CombatSexMaleHe").isEmpty()) {
-    if (ownsGenderWords_) language.combatTable.parse(genderWordTexts.c_str(), genderWordTexts.size(), "test");
+  ReasonTexts() {
     std::string text;
     for (const char* key : {"doesNothing",         "badItem",       "badAP",        "cannotDoThat",
                             "invalidTarget",       "badReachRange", "outOfRange",   "overwatchEnabled",
@@ -132,14 +150,13 @@ class ReasonTexts {
   }
   ~ReasonTexts() {
     language.reasonTable.clear();
-    if (ownsGenderWords_) language.combatTable.clear();
     forgetGenderWords();
   }
   ReasonTexts(const ReasonTexts&) = delete;
   ReasonTexts& operator=(const ReasonTexts&) = delete;
 
  private:
-  bool ownsGenderWords_;
+  GenderWords genderWords_;
 };
 
 // An actor whose placement tests answer `fits` (the standing box also
