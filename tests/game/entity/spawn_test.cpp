@@ -20,6 +20,7 @@
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
+#include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
@@ -115,6 +116,7 @@ class SpawnTest : public ::testing::Test {
     return out;
   }
 
+  rules_test::GameDataScope data;
   walker_test::WalkerWorld w;
   String actorBytes;
   String lightBytes;
