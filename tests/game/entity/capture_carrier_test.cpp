@@ -1,8 +1,9 @@
 // The capture game with real actors as carriers: whichever way the token
 // leaves the carrier (he dies, is robbed while knocked out, drops it, puts
-// it in his hand, is removed from the game), the flag lies where he stood
-// with no carrier and no token left anywhere; and a flag saved in his hands
-// follows him after loading and falls where he dies.
+// it in his hand, hands it to a squad mate, is removed from the game or his
+// player leaves), the flag lies where he stood with no carrier and no token
+// left anywhere; a flag saved in his hands follows him after loading and
+// falls where he dies; and the same carry saves the same bytes twice.
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,75 @@ TEST(CaptureCarrier, AFlagSavedInItsCarriersHandsFollowsHimAfterLoading) {
   EXPECT_TRUE(flag->attached.isNull());
   EXPECT_EQ(flag->position, away);
   EXPECT_EQ(loaded.tokens(), 0u);
+}
+
+// A token handed to a squad mate, by the carrier or taken by the mate,
+// leaves the flag where the carrier stood: the token goes as it leaves
+// his inventory, and the mate is left holding nothing (no token that no
+// longer exists, no second token).
+TEST(CaptureCarrier, ATokenHandedToASquadMateLeavesTheFlagWhereTheCarrierStood) {
+  const bool puts[] = {true, false};
+  for (const bool put : puts) {
+    SCOPED_TRACE(put ? "the carrier hands it over" : "the mate takes it");
+    CaptureActors scene;
+    CaptureItem& flag = scene.flag(home);
+    TestActor& runner = scene.w.actor(away, 0);
+    TestActor& mate = scene.w.actor(Vec3{31, 0, 30}, 0);
+    ASSERT_EQ(flag.use(runner.handle, EntityHandle()).flags, 0);
+    scene.w.ticks(2);
+    ASSERT_EQ(flag.position, away);
+    TestActor& giver = put ? runner : mate;
+    Command order = command(giver, put ? CommandType::PutItem : CommandType::TakeItem, 1);
+    order.target = put ? mate.handle : runner.handle;
+    order.item = flag.invObject;
+    giver.doAction(order);
+    scene.w.ticks(2);
+    EXPECT_TRUE(flag.attached.isNull());
+    EXPECT_EQ(flag.position, away);
+    EXPECT_EQ(scene.tokens(), 0u);
+    EXPECT_TRUE(runner.getItems().empty());
+    EXPECT_TRUE(mate.getItems().empty());
+  }
+}
+
+// A carrier whose player leaves the game goes with his squad; the flag
+// lies where he was, anybody's to take again with a token of its own.
+TEST(CaptureCarrier, AFlagOutlivesACarrierWhosePlayerLeaves) {
+  CaptureActors scene;
+  scene.w.world().players.resize(3);
+  scene.w.world().players[2].team = 1;
+  CaptureItem& flag = scene.flag(home);
+  TestActor& runner = scene.w.actor(away, 2);
+  scene.w.world().players[2].squad.push_back(runner.handle);
+  ASSERT_EQ(flag.use(runner.handle, EntityHandle()).flags, 0);
+  scene.w.ticks(2);
+  scene.w.world().dropPlayer(&scene.w.world().players[2]);
+  scene.w.ticks(2);
+  EXPECT_TRUE(flag.attached.isNull());
+  EXPECT_EQ(flag.position, away);
+  EXPECT_EQ(scene.tokens(), 0u);
+  TestActor& second = scene.w.actor(away, 0);
+  EXPECT_EQ(flag.use(second.handle, EntityHandle()).flags, 0);
+  EXPECT_EQ(flag.attached, second.handle);
+  EXPECT_EQ(scene.tokens(), 1u);
+}
+
+// The same carry played twice saves the same bytes: nothing of the flag,
+// its token or its carrier depends on more than the moves made.
+TEST(CaptureCarrier, TheSameCarryPlayedTwiceSavesTheSameBytes) {
+  auto play = [] {
+    CaptureActors scene;
+    CaptureItem& flag = scene.flag(home);
+    TestActor& runner = scene.w.actor(home, 0);
+    flag.use(runner.handle, EntityHandle());
+    runner.position = away;
+    runner.updateMapPosition();
+    scene.w.ticks(3);
+    return entity_test::entitiesSection(scene.w.world());
+  };
+  const std::string first = play();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, play());
 }
 
 }  // namespace
