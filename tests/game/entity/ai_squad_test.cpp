@@ -23,7 +23,6 @@
 #include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/map_view.h"
-#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -63,14 +62,9 @@ SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
   const other_machine::Memory memory(machine);
   // Outlives the World, which lets go of it as it goes.
   map_view::RecordingRender render;
-  ReportCapture quiet;
-  const std::string aiTable = brain_test::aiTableText();
-  rules_test::GameDataScope tables(&aiTable);
-  WalkerWorld w;
-  w.tree.write("sprites/walker.spr", fighterSpriteBytes());
+  FightWorld fight(seed);
+  WalkerWorld& w = fight.w;
   World& world = w.world();
-  world.baseSeed = static_cast<std::int32_t>(seed);
-  world.random.setSeed(seed);
   // A floor of 40 by 40 units round the grid.
   w.grid.scene.place(MapBox{0, 0, 0, 160, 1, 160});
   w.hostileComputerSide();

@@ -25,7 +25,6 @@
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
-#include "tests/support/report_capture.h"
 
 namespace ai_turns {
 
@@ -74,14 +73,9 @@ constexpr std::int32_t cycles = 12;
 constexpr std::int32_t turnTickBound = 300;
 
 TurnsRun runTurns(const Scene& scene, std::uint32_t seed) {
-  ReportCapture quiet;
-  const std::string aiTable = brain_test::aiTableText();
-  rules_test::GameDataScope tables(&aiTable);
-  WalkerWorld w;
-  w.tree.write("sprites/walker.spr", fighterSpriteBytes());
+  FightWorld fight(seed);
+  WalkerWorld& w = fight.w;
   World& world = w.world();
-  world.baseSeed = static_cast<std::int32_t>(seed);
-  world.random.setSeed(seed);
   // A turn for the human's whole squad, one for each computer member.
   world.gameSettings.turnBased = 2;
   w.grid.scene.place(MapBox{0, 0, 0, 160, 1, 160});

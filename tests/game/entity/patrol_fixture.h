@@ -13,11 +13,34 @@
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/unusable/way_point.h"
 #include "game/world/world.h"
+#include "tests/game/core/rules_fixture.h"
+#include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/grid_map.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 
 namespace walker_test {
+
+// The walker world a computer squad and the human side fight in: reports
+// kept quiet, the AI table in gameData while it lives, the fighters'
+// sprite written, the World's generator seeded.
+class FightWorld {
+ public:
+  explicit FightWorld(std::uint32_t seed) {
+    w.tree.write("sprites/walker.spr", fighterSpriteBytes());
+    w.world().baseSeed = static_cast<std::int32_t>(seed);
+    w.world().random.setSeed(seed);
+  }
+
+ private:
+  ReportCapture quiet_;
+  const std::string aiTable_ = brain_test::aiTableText();
+  rules_test::GameDataScope tables_{&aiTable_};
+
+ public:
+  WalkerWorld w;
+};
 
 // A point on the patrol floor, in world units.
 inline Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }

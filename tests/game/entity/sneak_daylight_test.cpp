@@ -41,7 +41,6 @@
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/patrol_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
-#include "tests/support/report_capture.h"
 
 namespace sneak_daylight {
 
@@ -61,14 +60,9 @@ struct Case {
 
 // Whether the sneaker is still sneaking after the marker's first test.
 bool staysHidden(const Case& c) {
-  ReportCapture quiet;
-  const std::string aiTable = brain_test::aiTableText();
-  rules_test::GameDataScope tables(&aiTable);
-  WalkerWorld w;
-  w.tree.write("sprites/walker.spr", fighterSpriteBytes());
+  FightWorld fight(7);
+  WalkerWorld& w = fight.w;
   World& world = w.world();
-  world.baseSeed = 7;
-  world.random.setSeed(7);
   w.grid.scene.place(MapBox{0, 0, 0, 160, 1, 160});
   // Across the line between them, 4 units high.
   if (c.wall) w.grid.scene.place(MapBox{50, 1, 52, 70, 17, 54});
