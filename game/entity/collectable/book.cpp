@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "game/core/attributes.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -78,4 +79,11 @@ void Book::stream(EntityStream& s) {
   s.choiceField("Skill Effected", skillEffected, "smallGuns", choices,
                 editor ? 18 * static_cast<std::int32_t>(choices.size()) + 5 : 0, FieldFlags::classTemplate);
   Collectable::stream(s);
+  // A skill the table does not hold (a misspelt name in an entity file)
+  // teaches nothing: the book would be read and used up for no gain, and
+  // nobody would know why. Said once as the book is read in.
+  if (s.mode == StreamMode::read && Skills::indexOf(skillEffected) < 0)
+    reportWarning("game/entity/collectable/book", __LINE__,
+                  "Book %s: Skill Effected \"%s\" is no skill; reading it teaches nothing", displayName.text(),
+                  skillEffected.text());
 }

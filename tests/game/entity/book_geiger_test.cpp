@@ -13,7 +13,9 @@
 #include "game/entity/collectable/book.h"
 #include "game/entity/collectable/geiger.h"
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -86,6 +88,36 @@ TEST(Book, AnInvalidReaderKeepsTheBookAndAnUnknownSkillTeachesNothing) {
   EXPECT_EQ(book.getUseAction(), String("read"));
   EXPECT_TRUE(book.isSingleUse());
   EXPECT_EQ(book.getInventoryCategory(), 2);
+}
+
+// A misspelt skill in a book's file would be read and used up for nothing,
+// unexplained: the book is warned of as it is read in, by name and skill;
+// a book of a known skill reads in silently.
+TEST(Book, ABookNamingNoSkillIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    const char* skill;
+    bool warned;
+  };
+  const Case cases[] = {{"lockpicking", true}, {"", true}, {"Science", true}, {"science", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skill);
+    ItemWorld w;
+    Book& book = makeBook(c.skill);
+    book.displayName = "Field Notes";
+    const std::string bytes = entity_test::entityFileBytes(book.handle);
+    ReportCapture warnings;
+    EntityHandle read = entity_test::readEntityFileBytes(bytes);
+    auto* copy = dynamic_cast<Book*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->skillEffected, String(c.skill));
+    if (c.warned) {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("Field Notes"), std::string::npos) << warnings.last();
+      EXPECT_NE(warnings.last().find(std::string("\"") + c.skill + "\""), std::string::npos) << warnings.last();
+    } else {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+    }
+  }
 }
 
 TEST(Geiger, TheKeyComesFromTheOldStateAndOnlyTheActiveHandSwitches) {
