@@ -1,9 +1,11 @@
 #include "game/entity/unusable/radiation.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/map/map_entity.h"
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
@@ -54,6 +56,13 @@ void Radiation::stream(EntityStream& s) {
   s.realField("RadiationLevel", radiationLevel, 10.0f, FieldFlags::classTemplate);
   Entity::stream(s);
   flags |= MapObjectCore::flag0001;
+  // A radius not above 0 (or no number) reaches nobody, and a level that
+  // is no number doses nothing: a zone so edited stays harmless without a
+  // sign, and the modder hears of it as the zone is read in.
+  if (s.mode == StreamMode::read && (!(radius > 0.0f) || std::isnan(radiationLevel)))
+    reportWarning("game/entity/unusable/radiation", __LINE__,
+                  "Radiation %s: Radius %g or RadiationLevel %g leaves the zone harmless", displayName.text(),
+                  static_cast<double>(radius), static_cast<double>(radiationLevel));
 }
 
 void Radiation::scheduleFirstDose() { setNextGameThink(radiationGameTimeIn(1)); }

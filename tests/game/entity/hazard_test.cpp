@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/math/saturating.h"
@@ -343,6 +344,39 @@ TEST(RadiationTest, TheNextDoseStaysOnTheClockAtItsEnds) {
     }
     EXPECT_EQ(living.doses.size(), c.doses);
     EXPECT_NE(zone.nextGameThink(), 0) << "the zone goes on dosing";
+  }
+}
+
+// A zone whose radius is not above 0 (or no number) reaches nobody, and one
+// whose level is no number doses nothing: edited so, it is warned of by
+// name as it is read in. A zone that cures (a level below 0) or gives
+// nothing but the counter's clicks (0) is the modder's choice.
+TEST(RadiationTest, AZoneThatReachesNobodyIsWarnedOfAsItIsReadIn) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float radius;
+    float level;
+    bool warned;
+  };
+  const Case cases[] = {{0.0f, 10.0f, true},  {-2.0f, 10.0f, true}, {nan, 10.0f, true}, {2.0f, nan, true},
+                        {2.0f, 10.0f, false}, {2.0f, -10.0f, false}, {2.0f, 0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.radius << " " << c.level);
+    ActorWorld w;
+    auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
+    zone.displayName = "Leaking Drum";
+    zone.radius = c.radius;
+    zone.radiationLevel = c.level;
+    const std::string bytes = entity_test::entityFileBytes(zone.handle);
+    ReportCapture warnings;
+    auto* copy = dynamic_cast<Radiation*>(entity_test::readEntityFileBytes(bytes).get());
+    ASSERT_NE(copy, nullptr);
+    if (c.warned) {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("Leaking Drum"), std::string::npos) << warnings.last();
+    } else {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+    }
   }
 }
 
