@@ -12,6 +12,7 @@
 
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -152,6 +153,42 @@ TEST_F(DoseTest, ALevelsPenaltiesReplaceThePreviousLevels) {
   EXPECT_EQ(lines("radDamage"), 0);
   EXPECT_TRUE(actor.attributes.modifiers == before);
   EXPECT_FALSE(actor.isRadiated());
+}
+
+// A character read back from its file in the middle of a radiation
+// sickness keeps the level and the level's row in its modifiers, once: the
+// next dose puts the level-4 row in place of the level-3 one (strength -4,
+// perception -3, endurance -3, charisma -3, intelligence -1, agility -5,
+// heal rate -10), and a cure takes the whole of it off again, as it does
+// for the character never read back.
+TEST_F(DoseTest, ARadiationLevelReadBackKeepsItsPenaltiesOnce) {
+  const Attributes before = actor.attributes.modifiers;
+  actor.addRadiation(450.0f);
+  ASSERT_EQ(actor.status.radLevel, 3);
+  Actor* copy = nullptr;
+  {
+    // The punch and kick files of the race are none of this test's.
+    ReportCapture quiet;
+    copy = dynamic_cast<Actor*>(entity_test::readEntityFileBytes(entity_test::entityFileBytes(actor.handle)).get());
+  }
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->status.radPoints, 450);
+  EXPECT_EQ(copy->status.radLevel, 3);
+  EXPECT_TRUE(copy->attributes.modifiers == actor.attributes.modifiers);
+  EXPECT_TRUE(copy->attributes.effective == actor.attributes.effective);
+
+  ActorWorld::setMaximum(*copy, Derived::radiationResist, 0);
+  copy->addRadiation(200.0f);
+  ASSERT_EQ(copy->status.radLevel, 4);
+  const Attributes& now = copy->attributes.modifiers;
+  const std::int32_t expected[] = {-4, -3, -3, -3, -1, -5};
+  for (std::size_t stat = 0; stat < 6; ++stat)
+    EXPECT_EQ(now.stats[stat], before.stats[stat] + expected[stat]) << Stats::names[stat];
+  EXPECT_EQ(now.derived[Derived::healRate], before.derived[Derived::healRate] - 10);
+
+  copy->addRadiation(-100000.0f);
+  EXPECT_EQ(copy->status.radLevel, 0);
+  EXPECT_TRUE(copy->attributes.modifiers == before);
 }
 
 // A consumable's immediate change may name a dose ("radPoints",
