@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/file/string_file.h"
+#include "game/entity/estream.h"
 #include "game/entity/usable/switch.h"
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/support/entity_fixtures.h"
 
 namespace {
 
@@ -93,6 +98,77 @@ TEST_F(AlliesTest, ALonerHasItsBonusAndATeamPlayerNever) {
   other.updateAllyEffects();
   EXPECT_EQ(other.team, 0);
   EXPECT_EQ(other.attributes.effective.skills[Skills::sneak], theirs);
+}
+
+// A leader's effect in force goes at the next check once the leader is
+// no ally nearby any more, however it went: killed, gone over to another
+// player, taken off the map. The effect is taken off once: what it lent
+// comes back exactly, and a later check takes nothing more.
+TEST_F(AlliesTest, ALeadersEffectGoesWhenTheLeaderDiesChangesSidesOrIsRemoved) {
+  const struct {
+    const char* what;
+    std::function<void(CareActor&)> leave;
+  } cases[] = {
+      {"killed", [](CareActor& leader) { leader.status.hitPoints = 0; }},
+      {"gone over to another player", [](CareActor& leader) { leader.playerIndex = 2; }},
+      {"taken off the map", [](CareActor& leader) { leader.takeOffMap(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CareActor& leader = careActor(w, Vec3{14.0f, 0.0f, 10.0f});
+    setEffective(leader, &Attributes::perks, 80, 1);
+    leader.attributes.base.oTraits.flags[19] = true;
+    leader.attributes.recompute();
+    const Attributes before = actor.attributes.effective;
+    actor.updateAllyEffects();
+    ASSERT_EQ(actor.leader, 1);
+    ASSERT_EQ(actor.allyTrait, 1);
+    EXPECT_EQ(actor.attributes.effective.stats[Stats::perception], before.stats[Stats::perception] + 1 - 2);
+    c.leave(leader);
+    for (int check = 0; check < 2; ++check) {
+      actor.updateAllyEffects();
+      EXPECT_EQ(actor.leader, 0);
+      EXPECT_EQ(actor.allyTrait, 0);
+      EXPECT_TRUE(actor.attributes.effective == before);
+    }
+    leader.destroy();
+  }
+}
+
+// An actor saved with its allies' effects in force reads back with them and
+// knows they are: the check after the leader has gone takes them off once,
+// and the layers come back to what they were before any effect.
+TEST_F(AlliesTest, EffectsInForceReadBackAndGoOnceAfterTheRead) {
+  CareActor& leader = careActor(w, Vec3{14.0f, 0.0f, 10.0f});
+  setEffective(leader, &Attributes::perks, 80, 1);
+  setEffective(actor, &Attributes::perks, 78, 1);
+  const Attributes before = actor.attributes.effective;
+  actor.updateAllyEffects();
+  ASSERT_EQ(actor.leader, 1);
+  ASSERT_EQ(actor.loner, 1);
+  const std::string bytes =
+      entity_test::written([&](BOStream& out) { writeEntityFields(actor, out, false); });
+
+  CareActor& copy = careActor(w, Vec3{60.0f, 0.0f, 60.0f});
+  StringFile file(entity_test::fromBytes(bytes));
+  BIStream in(true, &file);
+  EntityStream stream;
+  ASSERT_TRUE(stream.readTagged(copy, in, false, false));
+  // The layers a load works out from those it read.
+  copy.attributes.recompute();
+  EXPECT_EQ(copy.leader, 1);
+  EXPECT_EQ(copy.loner, 1);
+  EXPECT_TRUE(copy.attributes.effective == actor.attributes.effective);
+  // The leader walks off: its effect goes, the loner's stays.
+  moveTo(leader, 40.0f);
+  for (int check = 0; check < 2; ++check) {
+    copy.updateAllyEffects();
+    EXPECT_EQ(copy.leader, 0);
+    EXPECT_EQ(copy.loner, 1);
+    EXPECT_EQ(copy.attributes.effective.stats[Stats::perception], before.stats[Stats::perception]);
+    EXPECT_EQ(copy.attributes.effective.derived[Derived::armorClass], before.derived[Derived::armorClass]);
+    EXPECT_EQ(copy.attributes.effective.skills[Skills::sneak], before.skills[Skills::sneak] + 10);
+  }
 }
 
 class TurretSwitch : public Entity {
