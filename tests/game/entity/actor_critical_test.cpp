@@ -17,6 +17,7 @@
 #include "game/core/skill_roll.h"
 #include "game/core/tables.h"
 #include "game/entity/unusable/combat_fx.h"
+#include "tests/game/core/combat_fixture.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/world/world_fixtures.h"
@@ -548,6 +549,69 @@ TEST(HandItems, BrokenAndWhatGoesOffWithThem) {
       const ActionResult again = actor.damageHandWeapon(Actor::hand1Slot, 5);
       EXPECT_EQ(again.flags, 0x001);
       EXPECT_EQ(again.key, "alreadyDone");
+    }
+  }
+}
+
+// However a hit's critical effects and its damage fall, each hand item ends
+// in one place only: still in its hand, in the pack (a corpse packs its
+// hands), or lying on the map (dropped). None is lost, none is doubled.
+TEST(HandItems, EveryCriticalOnAHitThatKillsOrNotLeavesEachHandItemInOnePlace) {
+  using R = CriticalResult;
+  // The game's tables and the combat texts: the hits are told of.
+  rules_test::GameDataScope tables;
+  combat_test::TableScope texts(language.combatTable,
+                                combat_test::combatTexts +
+                                    "CombatLocationHumanoid04 = \"in <sex1_his> right arm\"\n"
+                                    "ExtraHumanoidDeathBighole = \"<person> dies.\"\n");
+  // The sprite shows the recoil and the death such a hit brings.
+  std::vector<SequenceLayout> layouts = standardSequences();
+  layouts.push_back({"StandRecoil"});
+  layouts.push_back({"DeathBighole"});
+  const std::uint8_t effects[] = {R::KnockOver,      R::CrippleLocation, R::DropRightWeapon, R::DropLeftWeapon,
+                                  R::Knockout,       R::WeaponDamage,    0xFC};
+  for (const std::uint8_t flags : effects) {
+    for (const bool kills : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "effects " << int(flags) << (kills ? ", killing" : ""));
+      ActorWorld w(layouts);
+      TestActor& shooter = w.actor(Vec3{20.0f, 0.0f, 10.0f}, 2);
+      TestActor& actor = w.actor();
+      Weapon& gun = w.weapon("Pistol", 10.0f);
+      Weapon& knife = w.weapon("Knife", 1.0f);
+      gun.count = knife.count = 1;
+      actor.handSlots[Actor::hand2Slot].item = gun.handle;
+      actor.handSlots[Actor::hand1Slot].item = knife.handle;
+      CombatMessage hit;
+      hit.attacker = shooter.handle;
+      hit.target = actor.handle;
+      hit.weapon = w.weapon("Rifle", 20.0f).handle;
+      hit.launchPoint = shooter.position;
+      hit.aimPoint = actor.position;
+      hit.shots = 1;
+      hit.damage = kills ? 40 : 5;
+      hit.location = 4;
+      hit.critical.hitFlags = flags;
+      actor.takeDamage(hit);
+      w.ticks(3);
+      ASSERT_EQ(actor.isAlive(), !kills);
+      for (const char* type : {"Pistol", "Knife"}) {
+        SCOPED_TRACE(type);
+        int found = 0;
+        for (const World::EntityEntry& entry : w.world().entities) {
+          Entity* e = entry.entity;
+          if (e == nullptr || e->pendingRemoval != 0 || e->itemType != type) continue;
+          ++found;
+          int places = e->isOnMap() ? 1 : 0;
+          for (const auto& slot : actor.handSlots) places += slot.item == e->handle ? 1 : 0;
+          for (const EntityHandle& packed : actor.getItems()) places += packed == e->handle ? 1 : 0;
+          EXPECT_EQ(places, 1);
+        }
+        EXPECT_EQ(found, 1);
+      }
+      if (kills) {
+        EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+        EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+      }
     }
   }
 }
