@@ -40,6 +40,11 @@ inline const std::string raceTable =
     "kick_entities = { kick }\n"
     "kick_table = { { 0 0 0 0 0 0 } }\n";
 
+// The punch and kick files the race table above names, where an actor's
+// rebuild of its bare-handed attacks looks for them.
+inline const char* const unarmedFiles[] = {"entities/weapons/Punches/jab.ent", "entities/weapons/Punches/hook.ent",
+                                           "entities/weapons/Kicks/kick.ent"};
+
 // Every list of the game data, from one object to the other.
 inline void copyTables(const GameData& from, GameData& to) {
   to.raceTypes = from.raceTypes;

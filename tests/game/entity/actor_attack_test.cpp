@@ -1034,15 +1034,12 @@ namespace {
 // experience at once.
 struct BareHandedDuel {
   explicit BareHandedDuel(std::int32_t experience) {
-    for (const char* path : {"entities/weapons/Punches/jab.ent", "entities/weapons/Punches/hook.ent",
-                             "entities/weapons/Kicks/kick.ent"}) {
-      Weapon& unarmed = d.w.weapon("Unarmed", 2.0f);
+    d.w.writeUnarmedWeapons([](Weapon& unarmed) {
+      unarmed.modes[0].maximumRange = 2.0f;
       unarmed.modes[0].actionCost = "H2H (Punch)";
       unarmed.modes[0].weaponSkill = "unarmed";
       unarmed.minDamage = unarmed.maxDamage = 5;
-      d.w.tree.write(path, entity_test::entityFileBytes(unarmed.handle));
-      unarmed.destroy();
-    }
+    });
     World& world = d.w.world();
     world.turnMode = 0;
     world.players[1].addMember(d.shooter.handle);

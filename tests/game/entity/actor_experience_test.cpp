@@ -80,6 +80,7 @@ AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
 class Experience : public ::testing::Test {
  protected:
   Experience() {
+    w.writeUnarmedWeapons();
     w.world().worldHandler = &listener;
     w.world().players.resize(2);
   }
@@ -97,6 +98,10 @@ class Experience : public ::testing::Test {
   }
   static std::int32_t experience(Actor& actor) { return actor.attributes.base.traits[Traits::experience]; }
 
+  // A character's race is a row of the game's tables, its punch and kick
+  // files are in the World's data, as the game's are: without them each
+  // level and read warned of the race, its punch and its kick.
+  rules_test::GameDataScope tables;
   ActorWorld w;
   SoundListener listener;
 };
@@ -481,12 +486,14 @@ namespace actor_experience_test {
 // played earlier, characters looked at in the lobby): the character must
 // spend alike all the same.
 TEST(ExperienceAcrossMissions, ACharacterOfALevelSpendsAlikeWhateverTheProcessMadeBefore) {
-  // The character's race is a row of the game's tables: without them each
-  // file read warned of the race, its punch and its kick.
+  // The character's race is a row of the game's tables, and its punch and
+  // kick files are in every World's data, as the game's are: without them
+  // each file read warned of the race, its punch and its kick.
   rules_test::GameDataScope tables;
   std::string bytes;
   {
     ActorWorld w;
+    w.writeUnarmedWeapons();
     auto& made = *static_cast<Actor*>(Actor::classType.create(true));
     made.itemType = "KEZ";
     made.playerIndex = 1;
@@ -501,9 +508,11 @@ TEST(ExperienceAcrossMissions, ACharacterOfALevelSpendsAlikeWhateverTheProcessMa
   const auto spent = [&bytes](int filesReadBefore) {
     {
       ActorWorld earlier;
+      earlier.writeUnarmedWeapons();
       for (int i = 0; i < filesReadBefore; ++i) entity_test::readEntityFileBytes(bytes).get()->destroy();
     }
     ActorWorld w;
+    w.writeUnarmedWeapons();
     w.world().players.resize(2);
     EntityHandle loaded = entity_test::readEntityFileBytes(bytes);
     EXPECT_TRUE(loaded.isValid());

@@ -27,7 +27,9 @@
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 #include "tests/game/core/gender_words.h"
+#include "tests/game/core/rules_fixture.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/sprite_parts.h"
 
@@ -328,6 +330,17 @@ class ActorWorld {
     made.modes[0].enabled = true;
     made.modes[0].maximumRange = range;
     return made;
+  }
+  // The rules fixture's punch and kick files, each an unarmed weapon the
+  // test may shape further, written to the data tree: an actor of its race
+  // then gets its bare-handed attacks as the game's data gives them.
+  void writeUnarmedWeapons(const std::function<void(Weapon&)>& shape = nullptr) {
+    for (const char* path : rules_test::unarmedFiles) {
+      Weapon& unarmed = weapon("Unarmed", 1.0f);
+      if (shape) shape(unarmed);
+      tree.write(path, entity_test::entityFileBytes(unarmed.handle));
+      unarmed.destroy();
+    }
   }
   // Runs ticks through the World's frame step, one a frame; before each
   // tick the frame's commands (onFrame, with the tick about to run) run as
