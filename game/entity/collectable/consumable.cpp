@@ -104,6 +104,12 @@ ActionResult Consumable::use(EntityHandle user, EntityHandle target) {
     return result;
   }
   setAttached(target);
+  // A name that is no status value (a misspelt file) changes none: the
+  // draw is made as for any other, and the designer is told which.
+  const std::vector<String>& statusNames = effectedAttributeChoices();
+  if (std::find(statusNames.begin(), statusNames.end(), effectedAttribute) == statusNames.end())
+    reportError("\"Effected Attribute\" %s is no status value: the use changes none at once",
+                effectedAttribute.text());
   patient->applyStatusChange(randomMin, randomMax, effectedAttribute);
 
   World* world = theWorld;
@@ -156,6 +162,12 @@ std::int32_t Consumable::nextEnabledEffect(std::int32_t first) const {
 
 void Consumable::applyEffect(std::int32_t index, Entity& target) {
   ConsumableEffect& effect = effects[static_cast<std::size_t>(index)];
+  const EffectKeys& keys = consumableEffectKeys[static_cast<std::size_t>(index)];
+  // Any type but "Minutes" counts hours: a misspelt "minutes" makes the
+  // effect sixty times as long, which the designer would not see.
+  if (effect.durationType != "Minutes" && effect.durationType != "Hours")
+    reportError("\"%s\" %s is neither Minutes nor Hours: its %d count as hours", keys.durationType,
+                effect.durationType.text(), static_cast<int>(effect.duration));
   std::int64_t seconds = effectSeconds(index);
   const Attributes& traits = target.getAttributes();
   if (index == addictionEffect) {

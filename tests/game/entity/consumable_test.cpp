@@ -18,6 +18,7 @@
 #include "game/entity/collectable/book.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -212,6 +213,50 @@ TEST(ConsumableChain, DurationsAreHalvedByTheTargetsTraits) {
 // A game clock near the end of its range (from a damaged saved game): the
 // effect ends at the clock's last millisecond rather than wrapping round
 // to a time long past.
+// A status name or a duration type a designer misspelt does what it did
+// (no change at once; hours), and says so, naming the text.
+TEST(ConsumableUse, AMisspeltStatusNameOrDurationTypeIsWarnedOf) {
+  struct Case {
+    const char* attribute;
+    const char* durationType;
+    const char* warned;  // nullptr: no warning
+    std::int32_t hitPoints;
+    std::int64_t length;  // ms
+  };
+  const Case cases[] = {
+      {"hitPoints", "Minutes", nullptr, 40, 10 * 60000},
+      {"hitPoints", "Hours", nullptr, 40, 10 * 3600000},
+      {"hitpoints", "Minutes", "\"Effected Attribute\" hitpoints is no status value", 30, 10 * 60000},
+      {"", "Minutes", "\"Effected Attribute\"  is no status value", 30, 10 * 60000},
+      {"hitPoints", "minutes", "\"Effect[0] Duration Type\" minutes is neither Minutes nor Hours", 40,
+       10 * 3600000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.attribute) + "/" + c.durationType);
+    care_test::CareTexts texts;
+    rules_test::GameDataScope data;
+    care_test::ActorWorld w;
+    care_test::CareActor& taker = care_test::careActor(w);
+    taker.status.hitPoints = 30;
+    Consumable& dose = chainOf(0b0001, 10);
+    dose.randomMin = 10;
+    dose.randomMax = 10;
+    dose.effectedAttribute = c.attribute;
+    dose.effects[0].durationType = c.durationType;
+    const std::int64_t start = w.world().gameTime;
+    ReportCapture warnings;
+    EXPECT_EQ(dose.use(taker.handle, taker.handle).flags, 0);
+    EXPECT_EQ(taker.status.hitPoints, c.hitPoints);
+    EXPECT_EQ(dose.nextGameThink() - start, c.length);
+    if (c.warned == nullptr) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      EXPECT_EQ(warnings.count(), 1u);
+      EXPECT_EQ(warnings.countContaining(c.warned), 1u);
+    }
+  }
+}
+
 TEST(ConsumableChain, AnEffectPastTheEndOfTheClockEndsAtItsLastMillisecond) {
   ItemWorld w;
   RulesActor& user = w.actor();
