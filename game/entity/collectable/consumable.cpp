@@ -168,6 +168,11 @@ void Consumable::applyEffect(std::int32_t index, Entity& target) {
   if (effect.durationType != "Minutes" && effect.durationType != "Hours")
     reportError("\"%s\" %s is neither Minutes nor Hours: its %d count as hours", keys.durationType,
                 effect.durationType.text(), static_cast<int>(effect.duration));
+  // A length below nothing (a slipped sign) ends the effect at the next
+  // tick: what it lends comes and goes at once.
+  if (effect.duration < 0)
+    reportError("\"%s\" %d is less than nothing: the effect ends at once", keys.duration,
+                static_cast<int>(effect.duration));
   std::int64_t seconds = effectSeconds(index);
   const Attributes& traits = target.getAttributes();
   if (index == addictionEffect) {

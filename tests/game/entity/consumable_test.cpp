@@ -213,23 +213,27 @@ TEST(ConsumableChain, DurationsAreHalvedByTheTargetsTraits) {
 // A game clock near the end of its range (from a damaged saved game): the
 // effect ends at the clock's last millisecond rather than wrapping round
 // to a time long past.
-// A status name or a duration type a designer misspelt does what it did
-// (no change at once; hours), and says so, naming the text.
-TEST(ConsumableUse, AMisspeltStatusNameOrDurationTypeIsWarnedOf) {
+// A status name or a duration type a designer misspelt, or a length below
+// nothing, does what it did (no change at once; hours; an end at the next
+// tick), and says so, naming the text.
+TEST(ConsumableUse, AMisspeltNameOrANegativeLengthIsWarnedOf) {
   struct Case {
     const char* attribute;
     const char* durationType;
+    std::int32_t duration;
     const char* warned;  // nullptr: no warning
     std::int32_t hitPoints;
     std::int64_t length;  // ms
   };
   const Case cases[] = {
-      {"hitPoints", "Minutes", nullptr, 40, 10 * 60000},
-      {"hitPoints", "Hours", nullptr, 40, 10 * 3600000},
-      {"hitpoints", "Minutes", "\"Effected Attribute\" hitpoints is no status value", 30, 10 * 60000},
-      {"", "Minutes", "\"Effected Attribute\"  is no status value", 30, 10 * 60000},
-      {"hitPoints", "minutes", "\"Effect[0] Duration Type\" minutes is neither Minutes nor Hours", 40,
+      {"hitPoints", "Minutes", 10, nullptr, 40, 10 * 60000},
+      {"hitPoints", "Hours", 10, nullptr, 40, 10 * 3600000},
+      {"hitPoints", "Minutes", 0, nullptr, 40, 0},
+      {"hitpoints", "Minutes", 10, "\"Effected Attribute\" hitpoints is no status value", 30, 10 * 60000},
+      {"", "Minutes", 10, "\"Effected Attribute\"  is no status value", 30, 10 * 60000},
+      {"hitPoints", "minutes", 10, "\"Effect[0] Duration Type\" minutes is neither Minutes nor Hours", 40,
        10 * 3600000},
+      {"hitPoints", "Minutes", -10, "\"Effect[0] Duration\" -10 is less than nothing", 40, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.attribute) + "/" + c.durationType);
@@ -238,7 +242,7 @@ TEST(ConsumableUse, AMisspeltStatusNameOrDurationTypeIsWarnedOf) {
     care_test::ActorWorld w;
     care_test::CareActor& taker = care_test::careActor(w);
     taker.status.hitPoints = 30;
-    Consumable& dose = chainOf(0b0001, 10);
+    Consumable& dose = chainOf(0b0001, c.duration);
     dose.randomMin = 10;
     dose.randomMax = 10;
     dose.effectedAttribute = c.attribute;
