@@ -7,8 +7,8 @@
 // attribute modifiers for its game minutes or hours and applies its status
 // changes once. The used item carries the chain itself: it attaches to the
 // target, stays in the World outside any inventory and advances the chain
-// at its game think until it destroys itself. Game time stands still in
-// turn-based play, and so does the chain.
+// at its game think until it destroys itself. In turn-based play game time
+// moves only as the turns change, and the chain with it.
 
 #include <array>
 #include <cstdint>
