@@ -1115,3 +1115,58 @@ TEST(ActorAttack, APunchUnderWayWhenTheAttackerGainsALevelStrikesWithItsNewPunch
 }
 
 }  // namespace
+
+namespace {
+
+// The order to fire at a place on the map, as a peer's frame brings it:
+// an actor that can fire starts the attack and its release fires the weapon
+// and takes the mode's points; a body or an actor knocked out fires nothing, the
+// one knocked out told why.
+TEST(ActorAttack, AnAttackOnAPlaceComesThroughTheDispatchOnlyFromAnActorThatCanFire) {
+  enum class State { Able, Dead, KnockedOut };
+  const struct {
+    const char* name;
+    State state;
+    const char* refusal;
+  } cases[] = {{"able", State::Able, nullptr},
+               {"dead", State::Dead, nullptr},
+               {"knocked out", State::KnockedOut, "CombatTooInjured"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Duel d;
+    setLoadedRounds(d.gun, 5);
+    if (c.state == State::Dead) d.shooter.kill(String());
+    if (c.state == State::KnockedOut) d.shooter.unconscious = 1;
+    const std::int32_t loaded = d.gun.getAmmoCount();
+    const float points = d.shooter.status.actionPoints;
+    Command order = command(d.shooter, CommandType::AttackLocation);
+    order.x = 14.0f;
+    order.y = 0.0f;
+    order.z = 10.0f;
+    d.shooter.doAction(order);
+    if (c.state == State::Able) {
+      EXPECT_EQ(d.shooter.getCurrentAction(), "Attack");
+      EXPECT_EQ(d.shooter.attackMessage.attacker, d.shooter.handle);
+      EXPECT_TRUE(d.shooter.attackMessage.target.isNull());
+      EXPECT_EQ(d.shooter.attackMessage.aimPoint, (Vec3{14.0f, 0.5f, 10.0f}));
+      // It faces the place: along +x.
+      EXPECT_EQ(d.shooter.orientation.row(2), (Vec3{1.0f, 0.0f, 0.0f}));
+      d.release();
+      EXPECT_EQ(d.gun.spent, 1);
+      // "Ranged Single" costs 4.
+      EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, points - 4.0f);
+      continue;
+    }
+    EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+    EXPECT_TRUE(d.shooter.attackMessage.attacker.isNull());
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(d.warnings.countContaining(c.refusal), 1u);
+    }
+    d.release();
+    EXPECT_EQ(d.gun.spent, 0);
+    EXPECT_EQ(d.gun.getAmmoCount(), loaded);
+    EXPECT_EQ(d.target.status.hitPoints, 30);
+  }
+}
+
+}  // namespace
