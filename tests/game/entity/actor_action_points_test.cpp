@@ -629,4 +629,67 @@ TEST_F(ActionPoints, ARaceTheTableDoesNotKnowIsReportedOnceThroughTheTurns) {
   EXPECT_EQ(warnings.countContaining(report), 2u);
 }
 
+// What a completed skill use works on, by skill: the traps skill on a
+// target with a trap laid on it works on that trap (a player disarming a
+// trapped chest), on the target itself when none is laid; the steal skill
+// on a character opens the steal screen, on anything else it does nothing.
+TEST_F(ActionPoints, ACompletedSkillUseWorksOnTheLaidTrapOrOpensTheStealScreen) {
+  class LaidTrap : public Workbench {
+   public:
+    bool isTrap() override { return true; }
+  };
+  class StealScreens : public WorldHandler {
+   public:
+    void onSteal(EntityHandle actor, EntityHandle victim) override { opened.emplace_back(actor, victim); }
+    std::vector<std::pair<EntityHandle, EntityHandle>> opened;
+  };
+  StealScreens screens;
+  world.worldHandler = &screens;
+  const struct {
+    const char* name;
+    std::size_t skill;
+    bool trapLaid, onCharacter;
+    std::uint32_t flags;
+  } cases[] = {
+      {"traps on a trapped target", Skills::traps, true, false, 0},
+      {"traps on a target without a trap", Skills::traps, false, false, 0},
+      {"steal on a character", Skills::steal, false, true, 0},
+      {"steal on a thing", Skills::steal, false, false, ActionResult::DoesNothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screens.opened.clear();
+    Actor& a = w.walker(onFloor(10, 10));
+    Workbench& target = bench(onFloor(10, 12.5f));
+    auto& trap = *static_cast<LaidTrap*>(w.placeEntity(new LaidTrap));
+    if (c.trapLaid) target.trap = trap.handle;
+    Actor& victim = w.walker(onFloor(12, 10), 2);
+    const EntityHandle on = c.onCharacter ? victim.handle : target.handle;
+    a.pendingTarget = on;
+    a.pendingIndex = static_cast<std::int32_t>(c.skill);
+    a.skillBank = 0.0f;
+
+    EXPECT_EQ(a.continueSkillUse().flags, c.flags);
+    const std::string skill = Skills::nameTable()[c.skill].text();
+    if (c.skill == Skills::steal) {
+      EXPECT_TRUE(target.uses.empty());
+      if (c.onCharacter) {
+        ASSERT_EQ(screens.opened.size(), 1u);
+        EXPECT_EQ(screens.opened[0], std::make_pair(a.handle, victim.handle));
+      } else {
+        EXPECT_TRUE(screens.opened.empty());
+      }
+    } else {
+      Workbench& worked = c.trapLaid ? static_cast<Workbench&>(trap) : target;
+      ASSERT_EQ(worked.uses.size(), 1u);
+      EXPECT_EQ(worked.uses[0], std::make_pair(skill, a.handle));
+      EXPECT_EQ(a.skillTarget, worked.handle);
+      EXPECT_EQ(target.uses.size() + trap.uses.size(), 1u);
+    }
+    EXPECT_FALSE(a.pendingTarget.isValid());
+    EXPECT_EQ(a.pendingIndex, -1);
+  }
+  world.worldHandler = &w.listener;
+}
+
 }  // namespace
