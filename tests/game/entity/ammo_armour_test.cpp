@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "game/core/damage.h"
 #include "game/entity/collectable/ammo.h"
 #include "game/entity/collectable/armour.h"
+#include "game/entity/collectable/weapon.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/item_fixtures.h"
 
@@ -261,6 +263,81 @@ TEST_F(ArmourDressing, ArmourInAHandChangesNothing) {
     EXPECT_EQ(agility(), plain);
     armour.onUnequip(actor.handle);
     EXPECT_EQ(actor.spriteName, "sprites/characters/TribalMale.spr");
+  }
+}
+
+// What worn armour does to a shot: its Effect's thresholds and resistances
+// join the wearer's own (10 % against electricity here), the variant
+// of the rounds loaded weighs them, and taking the armour off takes them
+// away again. Each shot does 20 before armour, with no critical and no
+// cover; the damage is worked by hand from the shot formula.
+TEST_F(ArmourDressing, WornArmourTakesItsShareOfEveryShotAsTheRoundsLoadedWeighIt) {
+  armour.effect.derived[Derived::normalThresh] = 3;
+  armour.effect.derived[Derived::normalResist] = 40;
+  armour.effect.derived[Derived::electricalResist] = 20;
+  actor_test::TestActor& shooter = w.actor(Vec3{12.0f, 0.0f, 10.0f});
+  // The wearer's own: 10 % against electricity, nothing against the rest.
+  actor.attributes.base.derived[Derived::electricalResist] = 10;
+  actor.attributes.recompute();
+  for (const std::size_t own : {Derived::normalThresh, Derived::normalResist, Derived::fireThresh,
+                                Derived::fireResist, Derived::electricalThresh})
+    ASSERT_EQ(actor.attributes.effective.derived[own], 0) << own;
+  ASSERT_EQ(actor.attributes.effective.derived[Derived::electricalResist], 10);
+  struct Case {
+    const char* variant;
+    const char* damageType;
+    bool worn;
+    std::int32_t perShot;
+  };
+  const Case cases[] = {
+      // 20 - 3 = 17, then 17 - 40 % of 17 = 10.2.
+      {"None", "normal", true, 10},
+      {"None", "normal", false, 20},
+      // trunc(20 x 0.6) = 12, trunc(12 - 3 x 0.2) = 11, trunc(11 - 40 x 11 x 0.2 x 0.01) = 10.
+      {"Armour Piercing", "normal", true, 10},
+      {"Armour Piercing", "normal", false, 12},
+      // trunc(20 x 1.6) = 32, trunc(32 - 3 x 1.2) = 28, trunc(28 - 40 x 28 x 1.2 x 0.01) = 14.
+      {"Jacketed Hollow Point", "normal", true, 14},
+      {"Jacketed Hollow Point", "normal", false, 32},
+      // trunc(20 x 0.9) = 18, trunc(18 - 3.6) = 14, trunc(14 - 6.72) = 7.
+      {"Ball", "normal", true, 7},
+      // The wearer's 10 % and the armour's 20 %: 20 - 30 % of 20; bare, 20 - 10 %.
+      {"None", "electrical", true, 14},
+      {"None", "electrical", false, 18},
+      // A damage type the armour names nothing of passes it.
+      {"None", "fire", true, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " " + c.damageType + (c.worn ? " worn" : " bare"));
+    EntityHandle out;
+    if (c.worn && !armour.beenApplied)
+      ASSERT_EQ(actor.equipFromSlot(armour.handle, out, Actor::armourSlot, false).flags, 0);
+    if (!c.worn && armour.beenApplied) ASSERT_EQ(actor.unequipSlot(Actor::armourSlot, out).flags, 0);
+
+    auto& pistol = *static_cast<Weapon*>(Weapon::classType.create(true));
+    pistol.ammoType = "9mm";
+    pistol.magazineCapacity = 12;
+    pistol.minDamage = 20;
+    pistol.maxDamage = 20;
+    pistol.modes[0].enabled = true;
+    pistol.modes[0].ammoUsage = 1;
+    pistol.modes[0].criticalChance = -1000;
+    Ammo& rounds = makeAmmoStack("9mm", c.variant, 12);
+    rounds.baseDamageType = c.damageType;
+    EntityHandle carried;
+    ASSERT_EQ(shooter.addItem(rounds.handle, carried, 12, false).flags, 0);
+    ASSERT_EQ(pistol.loadAmmo(shooter.handle, carried).flags, 0);
+
+    CombatMessage shot;
+    shot.attacker = shooter.handle;
+    shot.target = actor.handle;
+    shot.weapon = pistol.handle;
+    shot.shots = 2;
+    shot.aimPoint = actor.position;
+    resolveShot(shot, 1.0f);
+    EXPECT_EQ(shot.critical.hitEffects(), 0);
+    EXPECT_EQ(shot.damage, 2 * c.perShot);
+    pistol.destroy();
   }
 }
 
