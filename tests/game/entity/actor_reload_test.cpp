@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/core/game_data.h"
+#include "game/entity/collectable/ammo.h"
 #include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/core/rules_fixture.h"
@@ -178,6 +179,66 @@ TEST_F(Reloading, AUsableWeaponIsTheActiveItemsModeBeingReady) {
   EXPECT_TRUE(actor.hasUsableWeapon());
   gun.modes[0].enabled = false;
   EXPECT_FALSE(actor.hasUsableWeapon());
+}
+
+// Rounds dropped onto a hand whose weapon takes them (the Equip order the
+// inventory screen sends) load that hand's weapon as a reload: paid as
+// one, refused with too few points, and rounds of another kind send those
+// loaded back to the pack first. The rounds never go into the hand.
+TEST_F(Reloading, RoundsEquippedOntoAWeaponsHandLoadItAsAReload) {
+  auto& pistol = *static_cast<Weapon*>(Weapon::classType.create(true));
+  pistol.ammoType = "9mm";
+  pistol.magazineCapacity = 12;
+  pistol.modes[0].enabled = true;
+  pistol.modes[0].ammoUsage = 1;
+  actor.handSlots[1].item = pistol.handle;
+  const auto carried = [&](const char* variant, std::int32_t count) {
+    auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+    rounds.displayName = "9mm rounds";
+    rounds.ammoType = "9mm";
+    rounds.ammoVariant = variant;
+    rounds.count = count;
+    EntityHandle out;
+    EXPECT_EQ(actor.addItem(rounds.handle, out, count, false).flags, 0);
+    return out;
+  };
+  const EntityHandle ball = carried("Ball", 20);
+  const EntityHandle piercing = carried("Armour Piercing", 5);
+  const auto equip = [&](EntityHandle rounds) {
+    Command order = actor_test::command(actor, CommandType::Equip, 1);
+    order.item = rounds;
+    actor.doAction(order);
+  };
+  const auto packRounds = [&](const char* variant) {
+    std::int32_t total = 0;
+    for (EntityHandle item : actor.getItems())
+      if (item.get()->isAmmo() && item.get()->getAmmoVariant() == variant) total += item.get()->getCount();
+    return total;
+  };
+
+  actor.status.actionPoints = 1.0f;
+  equip(ball);
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+  EXPECT_EQ(packRounds("Ball"), 20);
+  EXPECT_EQ(actor.status.actionPoints, 1.0f);
+
+  actor.status.actionPoints = 10.0f;
+  equip(ball);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(pistol.getAmmoVariant(), "Ball");
+  EXPECT_EQ(packRounds("Ball"), 8);
+  // "reload" costs 2.
+  EXPECT_EQ(actor.status.actionPoints, 8.0f);
+
+  equip(piercing);
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+  EXPECT_EQ(pistol.getAmmoVariant(), "Armour Piercing");
+  EXPECT_EQ(packRounds("Ball"), 20);
+  EXPECT_EQ(packRounds("Armour Piercing"), 0);
+  EXPECT_EQ(actor.status.actionPoints, 6.0f);
+
+  EXPECT_EQ(actor.handSlots[1].item, pistol.handle);
+  EXPECT_FALSE(actor.handSlots[0].item.isValid());
 }
 
 // The unarmed weapon files of the rules fixture's race table: the row of
