@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/usable/door_fixture.h"
+#include "tests/game/entity/walker_fixture.h"
 #include "tests/support/sprite_parts.h"
 
 namespace door_test {
@@ -260,6 +262,68 @@ TEST(RotatingDoor, ReadBackOpenItStandsInItsSwingBoxAndClosesIntoItsDoorway) {
     EXPECT_FALSE(door->isOpen());
     expectBox(door->box, doorway);
   }
+}
+
+// A game in which a walker opens a rotating door onto itself, a squad mate
+// is set down pressed against it, it walks off and the door is shut
+// behind it: the Entities section after the walk order and at the end,
+// with every tick saved (and summed) or never.
+struct DoorGame {
+  std::string afterOrder;
+  std::string atEnd;
+};
+
+DoorGame playDoorGame(bool savingEveryTick) {
+  walker_test::WalkerWorld w;
+  w.tree.write(doorSprite, doorSpriteBytes(4, 8, 1));
+  World& world = w.world();
+  std::string ignored;
+  const auto tick = [&](std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      w.ticks(1);
+      if (!savingEveryTick) continue;
+      ignored = entity_test::entitiesSection(world);
+      for (const World::EntityEntry& entry : world.entities)
+        if (entry.entity != nullptr && entry.entity != world.nullEntity) {
+          StringFile sum;
+          BOStream out(true, &sum);
+          entry.entity->writeChecksumFields(out);
+        }
+    }
+  };
+  // The doorway runs along x at z 4.875..5.125; the leaf swings in over
+  // x 8..9 (cells), z 15..20, where the opener stands with part of its box.
+  auto& door = *static_cast<RotatingDoor*>(RotatingDoor::classType.create(true));
+  door.position = Vec3{2.5f, 0.25f, 5.0f};
+  door.setSprite(doorSprite);
+  door.updateMapPosition();
+  door.updateGeometry();
+  door.postLoad();
+  Actor& opener = w.walker(Vec3{2.25f, 0.25f, 4.25f});
+  Actor& mate = w.walker(Vec3{6.0f, 0.25f, 2.0f});
+  tick(2);
+  EXPECT_EQ(door.use(opener.handle, EntityHandle()).flags, 0);
+  tick(12);
+  EXPECT_TRUE(door.isOpen());
+  mate.position = Vec3{2.5f, 0.25f, 4.25f};
+  mate.updateMapPosition();
+  tick(1);
+  opener.moveTo(Vec3{2.25f, 0.25f, 1.0f}, false, 0.0f, 1.0f, 0);
+  DoorGame game;
+  game.afterOrder = entity_test::entitiesSection(world);
+  tick(40);
+  door.setActivated(false);
+  tick(20);
+  EXPECT_TRUE(door.isClosed());
+  game.atEnd = entity_test::entitiesSection(world);
+  return game;
+}
+
+TEST(RotatingDoor, AGameSavedEveryTickGoesOnAsOneNeverSaved) {
+  const DoorGame saved = playDoorGame(true);
+  const DoorGame unsaved = playDoorGame(false);
+  EXPECT_TRUE(saved.afterOrder == unsaved.afterOrder);
+  EXPECT_TRUE(saved.atEnd == unsaved.atEnd);
 }
 
 }  // namespace
