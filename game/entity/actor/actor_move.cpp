@@ -591,7 +591,6 @@ void Actor::moveStep() {
       if (pathFinder->abort) {
         if (!aiControlled && toGoal >= 3.0f) {
           // A player's actor keeps its way and waits for it to clear.
-          pathFinder->keepSearchGoal();
           pathFinder->searchFinished = false;
           setSequence(String(), String());
         } else {

@@ -446,6 +446,10 @@ void PathFinder::repath(const MapPoint& newStart, std::int32_t budget, std::int3
   nodesUsed_ = 0;
 
   path_.erase(path_.begin(), marked_);
+  // The way as it stands, for a detour that finds nothing: the walker then
+  // waits and walks on along it, not straight at a point the detour skipped
+  // to, over whatever lies between (no floor, for one).
+  const Path way = path_;
   for (std::int32_t i = 0; i <= skipCount && current_ != path_.end(); ++i) ++current_;
   path_.erase(path_.begin(), current_);
   marked_ = path_.begin();
@@ -458,12 +462,11 @@ void PathFinder::repath(const MapPoint& newStart, std::int32_t budget, std::int3
   }
   openStart();
   advance();
-}
-
-void PathFinder::keepSearchGoal() {
-  if (!path_.empty()) return;
-  path_.push_back(searchGoal);
-  current_ = marked_ = path_.begin();
+  if (abort && searchFinished) {
+    path_ = way;
+    current_ = marked_ = path_.begin();
+    searchGoal = path_.empty() ? requestedGoal : path_.front();
+  }
 }
 
 // ---- The byte record.

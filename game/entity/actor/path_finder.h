@@ -126,13 +126,10 @@ class PathFinder {
   // the marked one go, the current point moves skipCount + 1 points on and
   // the points before it go; the search then runs to the first remaining
   // point (or the requested goal) without smoothing, counting other actors,
-  // and its cells join the kept points.
+  // and its cells join the kept points. One that finds nothing leaves the
+  // way from the marked point on as it was.
   void repath(const MapPoint& newStart, std::int32_t perThinkBudget, std::int32_t totalLimit,
               std::int32_t skipCount, float tolerance);
-  // A detour that found nothing may have skipped the whole rest of the
-  // path: the goal it searched for becomes the one point left, so that a
-  // walker that waits for its way to clear still has somewhere to go.
-  void keepSearchGoal();
   // World units along the path from the cell through every point to the
   // last; 0 while searching or for an empty path.
   float length(const MapPoint& from) const;

@@ -649,9 +649,8 @@ TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
 }
 
 // A player's actor whose detour finds nothing keeps its way and waits for
-// it to clear while the goal is 3 units or more away, also when the detour
-// skipped the whole rest of its path (a straight walk has no point left but
-// its goal): it walks on once the way is free.
+// it to clear while the goal is 3 units or more away, also when the way is
+// one straight walk to its goal: it walks on once the way is free.
 TEST_F(Movement, APlayerWhoseDetourFindsNothingWaitsAndWalksOnWhenTheWayClears) {
   // A wall across the whole map with a gap one walker wide at z = 28..30.
   w.grid.scene.place(MapBox{14, 1, 0, 27, 17, 28});
@@ -670,6 +669,37 @@ TEST_F(Movement, APlayerWhoseDetourFindsNothingWaitsAndWalksOnWhenTheWayClears) 
 
   // The way clears.
   b.moveTo(onFloor(34, 10), false, 0.0f, 1.0f, 0);
+  b.setNextEngineThink(world.tickTime);
+  walk(a, 600);
+  EXPECT_LT(distance(a.position, goal), 0.3f);
+}
+
+// A detour that finds nothing leaves the way as it was: the waiting walk
+// goes on to the point it was heading for, not straight at a point further
+// on that the detour skipped to, over whatever lies between (a wall here; no
+// floor at all, in a map with gaps). Past the gap the way turns south.
+TEST_F(Movement, AWalkWhoseDetourFindsNothingKeepsThePointItWasHeadingFor) {
+  w.grid.scene.place(MapBox{14, 1, 0, 27, 17, 28});
+  w.grid.scene.place(MapBox{14, 1, 30, 27, 17, 40});
+  Actor& a = w.walker(onFloor(6, 29));
+  Actor& b = w.walker(onFloor(20, 29), 2);
+  const Vec3 goal = onFloor(36, 4);
+  a.moveTo(goal, false, 0.0f, 1.0f, 0);
+  a.setNextEngineThink(world.tickTime);
+  MapPoint heading;
+  for (int i = 0; i < 100 && !(a.pathFinder != nullptr && a.pathFinder->abort && a.hasPath()); ++i) {
+    if (a.pathFinder != nullptr && a.pathFinder->searchFinished && !a.pathFinder->isFinished())
+      heading = a.pathFinder->currentPoint();
+    w.ticks(1);
+  }
+  ASSERT_NE(a.pathFinder, nullptr);
+  ASSERT_TRUE(a.pathFinder->abort);
+  ASSERT_GE(a.pathFinder->path().size(), 2u);
+  EXPECT_EQ(a.pathFinder->path().front(), heading);
+  // Past the gap, as the search found it.
+  EXPECT_GE(heading.z, 28);
+
+  b.moveTo(onFloor(34, 38), false, 0.0f, 1.0f, 0);
   b.setNextEngineThink(world.tickTime);
   walk(a, 600);
   EXPECT_LT(distance(a.position, goal), 0.3f);
