@@ -142,7 +142,11 @@ void Actor::setSequence(const String& action, const String& second) {
       onSequenceEnd();
       return;
     }
-    if (isClimbing()) stopActions(false);
+    // A climb, or a walk, that cannot be shown stops: the plain posture
+    // played instead carries the actor nowhere, and the walk would wait
+    // for ever with what was queued after it (a sprite set edited without
+    // a run, or without a walk in this posture).
+    if (isClimbing() || isMoving()) stopActions(false);
     currentAction = String();
     if (!startActionSequence(shownPosture) && posture == Death) {
       // Nothing in the sprite set shows the death: the sequence left

@@ -516,6 +516,56 @@ TEST_F(Movement, AWalkThatCarriesNoStrideIsReportedOnceASprite) {
   EXPECT_EQ(warnings.count(), 2u);
 }
 
+// A sprite set edited without the sequence a walk needs (a creature with
+// no run, a character with no crouching walk) plays its plain posture
+// instead, with a warning. The actor would stand there with its walk for
+// ever, the orders queued after the walk (the pick-up or the use it
+// approached) waiting on an arrival that never comes: the walk ends, and
+// the queue goes on.
+TEST_F(Movement, AWalkTheSpriteCannotShowEndsAndTheQueueGoesOn) {
+  const struct {
+    const char* what;
+    const char* leftOut;
+    std::int32_t stance;
+    bool run;
+  } cases[] = {
+      {"a run", "StandRun", 0, true},
+      {"a walk", "StandWalk", 0, false},
+      {"a crouching walk", "CrouchWalk", 1, false},
+  };
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row += 4.0f;
+    const std::string path = std::string("sprites/without") + c.leftOut + ".spr";
+    w.tree.write(path.c_str(), walkerSpriteBytes({}, walkStride, {c.leftOut}));
+    Actor& a = w.walker(onFloor(4, row));
+    ASSERT_TRUE(a.setSprite(path.c_str()));
+    if (c.stance == 1) {
+      a.selectedStance = 1;
+      a.setStance(ActorNames::Crouch);
+      w.ticks(4);
+      ASSERT_TRUE(a.isCrouching());
+    }
+    const Vec3 start = a.position;
+    ReportCapture warnings;
+    a.moveTo(onFloor(16, row), c.run, 0.0f, 1.0f, 0);
+    // What was ordered after the walk, waiting in the queue for its end.
+    QueuedCommand after;
+    after.command.opcode = static_cast<std::uint8_t>(CommandType::Rotate);
+    a.queueCommand(after);
+    walk(a, 40);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.position, start);
+    w.ticks(4);
+    EXPECT_TRUE(a.queue.empty());
+    EXPECT_FALSE(a.isMoving());
+    ASSERT_GE(warnings.count(), 1u);
+    EXPECT_NE(warnings.texts().front().find(std::string("could not be set")), std::string::npos)
+        << warnings.texts().front();
+  }
+}
+
 TEST_F(Movement, ASpeedFactorThatCannotCarryTheActorEndsTheWalk) {
   // Action points far below zero (an entity file or a damaged saved game)
   // and a load between capacity and immobility take the speed factor to 0,

@@ -10,6 +10,7 @@
 // 0.25 world units a frame; "StandPickup" has an action frame; the
 // posture changes and the falls are one frame long.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -72,9 +73,11 @@ inline SpriteAnimation* animation(std::size_t steps) {
 using sprite_parts::record;
 
 // The walker sprite; a test may add sequences of its own (an attack, a
-// death) after the standard ones, and give "StandWalk" another stride.
+// death) after the standard ones, give "StandWalk" another stride, and
+// leave standard ones out (a sprite set edited without them).
 inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {},
-                                     float standWalkStride = walkStride) {
+                                     float standWalkStride = walkStride,
+                                     const std::vector<std::string>& leftOut = {}) {
   Sprite walker("sprites/walker.spr");
   walker.sizeX = 2;
   walker.sizeY = 8;
@@ -111,6 +114,9 @@ inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {
       record("StandFallenback", 0, {0}),
       record("StandFallenforward", 0, {0}),
   };
+  std::erase_if(walker.infos, [&](const AnimationInfo& info) {
+    return std::find(leftOut.begin(), leftOut.end(), info.name.text()) != leftOut.end();
+  });
   walker.infos.insert(walker.infos.end(), extra.begin(), extra.end());
   return map_data::spriteFileBytes(walker);
 }
