@@ -78,7 +78,9 @@ bool Actor::setSprite(const String& name) {
   if (!BaseEntity::setSprite(tried)) {
     if (requested != previous)
       worldMessage("The sprite selected for %s is not set by race: %s", displayName.text(), tried.text());
-    return BaseEntity::setSprite(previous);
+    // The sprite kept comes back at its full height: a crouching or lying
+    // actor takes its posture's box on it again, as on any sprite.
+    if (!BaseEntity::setSprite(previous)) return false;
   }
   standHeight = box.y1 - box.y0;
   updatePostureBox(isFallen());

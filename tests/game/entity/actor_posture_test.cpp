@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/armour.h"
 #include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/world/world_fixtures.h"
@@ -542,6 +544,48 @@ TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
   actor.spriteName = "sprites/none.spr";
   EXPECT_FALSE(actor.setSprite("sprites/none.spr"));
   EXPECT_EQ(w.listener.worldLines.size(), 1u);
+}
+
+// Armour the race has no sprite set for is worn in the sprite the actor
+// had, with the message above. That sprite came back at its full height:
+// an actor crouching or lying stood tall in every search (seen over its
+// cover, stuck in the low roof it had crawled under) until its next
+// posture change. It keeps its posture's box.
+TEST(ActorPosture, ArmourTheRaceHasNoSpriteForLeavesThePosturesBox) {
+  struct Case {
+    const char* what;
+    std::function<void(TestActor&)> pose;
+    std::int32_t height;
+  };
+  const auto lower = [](TestActor& actor, std::int32_t stance) {
+    actor.selectedStance = stance;
+    actor.setStance(stance == 1 ? "Crouch" : "Prone");
+    for (int i = 0; i < 40 && actor.currentAction != "Breathe"; ++i) actor.stepSequence();
+  };
+  const Case cases[] = {
+      {"standing", [](TestActor&) {}, 8},
+      {"crouching", [&](TestActor& actor) { lower(actor, 1); }, 4},
+      {"prone", [&](TestActor& actor) { lower(actor, 2); }, 2},
+      {"knocked down", [](TestActor& actor) { actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 5, true, true); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const std::int32_t y0 = actor.box.y0;
+    c.pose(actor);
+    ASSERT_EQ(actor.box.y1 - y0, c.height);
+    const String posture = actor.posture;
+    auto& armour = *static_cast<Armour*>(Armour::classType.create(true));
+    armour.itemType = "Metal";
+    actor.handSlots[Actor::armourSlot].item = armour.handle;
+    armour.onEquip(actor.handle, Actor::armourSlot);
+    ASSERT_EQ(w.listener.worldLines.size(), 1u);
+    EXPECT_EQ(actor.spriteName, "sprites/characters/TribalMale.spr");
+    EXPECT_EQ(actor.posture, posture);
+    EXPECT_EQ(actor.box.y1 - y0, c.height);
+    EXPECT_EQ(actor.standHeight, 8);
+  }
 }
 
 // An actor far out where the cell numbers end (a damaged saved game) keeps
