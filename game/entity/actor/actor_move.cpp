@@ -370,6 +370,10 @@ void Actor::startMoveAnimation() {
     face(ladder->box.widerThanDeep() ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f});
     if (!isStanding() && !isPostureName(currentAction)) {
       queuePosture(static_cast<std::uint8_t>(CommandType::Stand));
+      // In turns a stand refused (its points short, or no room for it) is
+      // not taken later in the turn: the walk would wait at the foot of the
+      // ladder for good, refused again at every think. It ends there.
+      if (turnBased() && !isStanding() && !isPostureName(currentAction)) stopActions(true);
       return;
     }
   }

@@ -274,6 +274,43 @@ TEST_F(Movement, AWalkClimbsTheLadderOntoThePlatformAndBackDown) {
   }
 }
 
+// In turns an actor crouching or lying stands up at the foot of a ladder
+// before it climbs, and pays for it: twice the stance's 2 points from
+// prone. With the points to walk there and not enough left to stand, the
+// stand was refused at every think for the rest of the turn, the walk
+// never ending and the player told twice a tick that the points are
+// short. The walk ends at the ladder, told once.
+TEST_F(Movement, InTurnsAClimberWithoutThePointsToStandEndsItsWalkAtTheLadder) {
+  const struct {
+    const char* what;
+    const char* posture;
+    float points;
+  } cases[] = {{"crouching", "Crouch", 1.5f}, {"prone", "Prone", 3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Actor& a = w.walker(onFloor(28, 34));
+    turns(a);
+    a.selectedStance = ActorNames::stanceOf(c.posture);
+    a.setStance(c.posture);
+    w.ticks(6);
+    ASSERT_EQ(a.posture, c.posture);
+    a.status.actionPoints = c.points;
+    ReportCapture warnings;
+    a.moveTo(Vec3{35 * 0.25f, 9 * 0.25f, 35 * 0.25f}, false, 0.0f, 1.0f, 0);
+    walk(a, 60);
+    w.ticks(20);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.posture, c.posture);
+    EXPECT_EQ(a.position.y, GridMap::ground * 0.25f);
+    EXPECT_EQ(a.status.actionPoints, c.points);
+    std::size_t shortOfPoints = 0;
+    for (const std::string& line : warnings.texts()) shortOfPoints += line.find("badAP") != std::string::npos;
+    EXPECT_EQ(shortOfPoints, 1u);
+    a.destroy();
+    w.ticks(1);
+  }
+}
+
 TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheReserve) {
   const struct {
     const char* what;
