@@ -24,6 +24,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/actor/physics.h"
+#include "game/entity/actor/posture_heights.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
@@ -57,15 +58,6 @@ constexpr float runningStride = 0.7f;
 
 bool turnBased() { return theWorld != nullptr && theWorld->isTurnBased(); }
 float worldTime() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
-
-// The crouching and lying heights from the standing height: 5/9 and 2/9,
-// halves rounded up, in single precision.
-std::int32_t crouchingHeight(std::int32_t stand) {
-  return static_cast<std::int32_t>(static_cast<float>(stand) * (5.0f / 9.0f) + 0.5f);
-}
-std::int32_t lyingHeight(std::int32_t stand) {
-  return static_cast<std::int32_t>(static_cast<float>(stand) * (2.0f / 9.0f) + 0.5f);
-}
 
 // Cells a whole int range apart square past 64 bits: the sum saturates.
 std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
@@ -142,11 +134,11 @@ bool Actor::fitsStandingAt(const Vec3& point, bool needFloor) {
 }
 
 bool Actor::fitsCrouchingAt(const Vec3& point, bool needFloor) {
-  return crouchSupport != 0 && boxFitsAt(point, crouchingHeight(standHeight), needFloor);
+  return crouchSupport != 0 && boxFitsAt(point, PostureHeights::crouching(standHeight), needFloor);
 }
 
 bool Actor::fitsProneAt(const Vec3& point, bool needFloor) {
-  return crouchSupport != 0 && boxFitsAt(point, lyingHeight(standHeight), needFloor);
+  return crouchSupport != 0 && boxFitsAt(point, PostureHeights::lying(standHeight), needFloor);
 }
 
 bool Actor::touchesDoor() {

@@ -14,6 +14,7 @@
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/actor/posture_heights.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/nesting_guard.h"
 #include "game/world/world.h"
@@ -28,15 +29,6 @@ using namespace ActorNames;
 constexpr std::int32_t maxSequenceEndDepth = 8;
 
 float worldTime() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
-
-// The heights of the crouching and lying boxes from the standing height,
-// halves rounded up, in single precision as every peer computes them.
-std::int32_t crouchHeight(std::int32_t stand) {
-  return static_cast<std::int32_t>(std::floor(static_cast<float>(stand) * 0.5555556f + 0.5f));
-}
-std::int32_t lyingHeight(std::int32_t stand) {
-  return static_cast<std::int32_t>(std::floor(static_cast<float>(stand) * 0.22222222f + 0.5f));
-}
 
 }  // namespace
 
@@ -56,11 +48,11 @@ void Actor::applyBox(std::int32_t height) {
 
 void Actor::updatePostureBox(bool lying) {
   if (lying || (posture != Stand && posture != Crouch)) {
-    applyBox(lyingHeight(standHeight));
+    applyBox(PostureHeights::lying(standHeight));
   } else if (posture == Stand) {
     applyBox(standHeight);
   } else {
-    applyBox(crouchHeight(standHeight));
+    applyBox(PostureHeights::crouching(standHeight));
   }
 }
 
@@ -239,14 +231,14 @@ void Actor::lowerStance(bool setStances) {
   Tables::crouchModifiers(crouch);
   if (posture == Stand) {
     applyModifiers(crouch);
-    applyBox(crouchHeight(standHeight));
+    applyBox(PostureHeights::crouching(standHeight));
     setSequence(Crouch, String());
   } else {
     Attributes prone;
     Tables::proneModifiers(prone);
     removeModifiers(crouch);
     applyModifiers(prone);
-    applyBox(lyingHeight(standHeight));
+    applyBox(PostureHeights::lying(standHeight));
     setSequence(Prone, String());
     stance = 2;
   }
@@ -263,7 +255,7 @@ void Actor::raiseStance(bool setStances) {
     Tables::proneModifiers(prone);
     removeModifiers(prone);
     applyModifiers(crouch);
-    applyBox(crouchHeight(standHeight));
+    applyBox(PostureHeights::crouching(standHeight));
     setSequence(Crouch, String());
   } else {
     removeModifiers(crouch);
