@@ -268,6 +268,10 @@ void Actor::doAction(const Command& order) {
       brain()->setSentryAccuracy(static_cast<std::int32_t>(value));
       break;
     case CommandType::AttackLocation: {
+      // Sent for a body still selected: with the punch it keeps, a place
+      // beside it passes every check of the attack, which would turn the
+      // body where it lies and prepare a blow never struck.
+      if (!isAlive()) break;
       result = canEquip(getActiveItem());
       if (result.flags != 0) break;
       const Vec3 point{order.x, order.y, order.z};

@@ -135,6 +135,32 @@ TEST(ActorAttack, ATargetWhereTheActorStandsLeavesTheFacing) {
   EXPECT_EQ(d.shooter.attackMessage.aimPoint, (Vec3{10.0f, 0.5f, 14.0f}));
 }
 
+// A body still selected takes the world view's order to fire at a place:
+// with the punch it keeps, a place beside it is within reach, but a body
+// neither turns to it nor prepares an attack.
+TEST(ActorAttack, ABodyOrderedToFireAtAPlaceBesideItNeitherTurnsNorPreparesAnAttack) {
+  Duel d;
+  d.shooter.kill(String());
+  ASSERT_FALSE(d.shooter.isAlive());
+  TestGun& fist = TestGun::make(1, 2.0f);
+  d.shooter.unarmedSlot1 = fist.handle;
+  ASSERT_EQ(d.shooter.getActiveItem(), fist.handle);
+  const Matrix3 before = d.shooter.orientation;
+  const std::int8_t frame = d.shooter.animationRotation;
+  for (const Vec3& place : {Vec3{10.0f, 0.0f, 11.0f}, Vec3{9.0f, 0.0f, 10.0f}}) {
+    Command order = command(d.shooter, CommandType::AttackLocation);
+    order.x = place.x;
+    order.y = place.y;
+    order.z = place.z;
+    d.shooter.doAction(order);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(d.shooter.orientation.row(row), before.row(row)) << row;
+    EXPECT_EQ(d.shooter.animationRotation, frame);
+    EXPECT_TRUE(d.shooter.attackMessage.attacker.isNull());
+  }
+  d.release();
+  EXPECT_EQ(fist.spent, 0);
+}
+
 TEST(ActorAttack, APointThatIsNoNumberLeavesTheFacing) {
   // A damaged saved game may leave what the actor turns to at a position
   // that is no number or infinite: there is no direction to it, and the
