@@ -1503,3 +1503,38 @@ TEST_F(Movement, WhatAClimberOrAFallingActorLetsGoOfFallsToTheFloor) {
 }
 
 }  // namespace
+
+// A Stop ordered on a ladder ends the walk with the climber holding on
+// where it is, neither dropped nor carried on to the top; a walk ordered
+// from there climbs on to either end.
+TEST_F(Movement, AStopOnALadderHoldsOnAndAWalkFromThereReachesEitherEnd) {
+  const Vec3 top{35 * 0.25f, 9 * 0.25f, 35 * 0.25f};
+  const Vec3 foot = onFloor(24, 34);
+  for (const Vec3& then : {top, foot}) {
+    SCOPED_TRACE(then.y > foot.y ? "on up" : "back down");
+    Actor& a = w.walker(foot);
+    a.moveTo(top, false, 0.0f, 1.0f, 0);
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < 800 && a.currentAction != ActorNames::Climbup; ++i) w.ticks(1);
+    w.ticks(3);
+    ASSERT_EQ(a.currentAction, ActorNames::Climbup);
+    const Vec3 held = a.position;
+    ASSERT_GT(held.y, foot.y);
+    ASSERT_LT(held.y, top.y);
+    Command stop;
+    stop.opcode = static_cast<std::uint8_t>(CommandType::Stop);
+    stop.issuer = a.entryIndex;
+    a.doAction(stop);
+    w.ticks(40);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.currentAction, ActorNames::Climb);
+    EXPECT_EQ(a.position, held);
+    a.moveTo(then, false, 0.0f, 1.0f, 0);
+    walk(a, 800);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_LT(distance(a.position, then), 0.3f);
+    EXPECT_EQ(a.position.y, then.y);
+    EXPECT_FALSE(a.isClimbing());
+    a.destroy();
+  }
+}
