@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -1298,6 +1299,34 @@ TEST(ActorDispatch, AHoldIsReleasedOutOfTurnToo) {
   EXPECT_EQ(looter.queue.size(), 1u);
   EXPECT_EQ(world.random.seed(), before);
   EXPECT_EQ(world.currentTurnGroup, 1);
+}
+
+// A talk its talker cannot go through with is refused and said to be: a
+// body or an actor knocked out at once, a talk to nothing (a handle to an
+// entity gone) when it comes to be run. None walks anywhere.
+TEST(ActorDispatch, ATalkThatCannotBeHeldIsRefusedAndWalksNowhere) {
+  enum class Case { Body, KnockedOut, ToNothing };
+  for (const Case c : {Case::Body, Case::KnockedOut, Case::ToNothing}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& talker = w.actor();
+    TestActor& other = w.actor(Vec3{20.0f, 0.0f, 10.0f});
+    EntityHandle target = other.handle;
+    if (c == Case::Body) talker.kill(String());
+    if (c == Case::KnockedOut) talker.unconscious = 1;
+    if (c == Case::ToNothing) {
+      target = other.handle;
+      other.destroy();
+      w.ticks(1);
+      ASSERT_FALSE(target.isValid());
+    }
+    talker.doAction(order(talker, C::Talk, target));
+    w.ticks(20);
+    EXPECT_EQ(std::count(w.listener.lines.begin(), w.listener.lines.end(), "cannotDoThat"), 1);
+    EXPECT_TRUE(talker.moves.empty());
+    EXPECT_TRUE(talker.queue.empty());
+  }
 }
 
 TEST(ActorDispatch, RotateTurnsOneDirection) {
