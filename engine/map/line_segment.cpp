@@ -13,6 +13,31 @@ bool whollyOutside(const LineSegment& s, std::int32_t left, std::int32_t top, st
          (s.y0 >= bottom && s.y1 >= bottom);
 }
 
+// One axis of the cut: each end point a of the segment outside [low, high)
+// is moved onto the low edge or onto high - 1, and its other coordinate b is
+// interpolated along the segment as it came in (A0, B0) to (A1, B1). The two
+// ends' rules mirror each other, and each edge is measured from the end
+// point on the far side of it.
+inline void clipAxis(std::int32_t& a0, std::int32_t& b0, std::int32_t& a1, std::int32_t& b1, std::int64_t A0,
+              std::int64_t B0, std::int64_t A1, std::int64_t B1, std::int32_t low, std::int32_t high) {
+  if (a0 < low) {
+    b0 = interpolateTruncated(B0, low - A0, B1 - B0, A1 - A0);
+    a0 = low;
+  }
+  if (a1 < low) {
+    b1 = interpolateTruncated(B1, low - A1, B0 - B1, A0 - A1);
+    a1 = low;
+  }
+  if (a0 >= high) {
+    b0 = interpolateTruncated(B1, high - A1 - 1, B0 - B1, A0 - A1);
+    a0 = high - 1;
+  }
+  if (a1 >= high) {
+    b1 = interpolateTruncated(B0, high - A0 - 1, B1 - B0, A1 - A0);
+    a1 = high - 1;
+  }
+}
+
 }  // namespace
 
 LineSegment& LineSegment::clipTo(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -30,43 +55,9 @@ bool LineSegment::clipMeets(std::int32_t left, std::int32_t top, std::int32_t ri
   const std::int64_t Y0 = y0;
   const std::int64_t X1 = x1;
   const std::int64_t Y1 = y1;
-  const std::int64_t l = left;
-  const std::int64_t t = top;
-  const std::int64_t r = right;
-  const std::int64_t b = bottom;
 
-  if (x0 < left) {
-    y0 = interpolateTruncated(Y0, l - X0, Y1 - Y0, X1 - X0);
-    x0 = left;
-  }
-  if (x1 < left) {
-    y1 = interpolateTruncated(Y1, l - X1, Y0 - Y1, X0 - X1);
-    x1 = left;
-  }
-  if (x0 >= right) {
-    y0 = interpolateTruncated(Y1, r - X1 - 1, Y0 - Y1, X0 - X1);
-    x0 = right - 1;
-  }
-  if (x1 >= right) {
-    y1 = interpolateTruncated(Y0, r - X0 - 1, Y1 - Y0, X1 - X0);
-    x1 = right - 1;
-  }
-  if (y0 < top) {
-    x0 = interpolateTruncated(X0, t - Y0, X1 - X0, Y1 - Y0);
-    y0 = top;
-  }
-  if (y1 < top) {
-    x1 = interpolateTruncated(X1, t - Y1, X0 - X1, Y0 - Y1);
-    y1 = top;
-  }
-  if (y0 >= bottom) {
-    x0 = interpolateTruncated(X1, b - Y1 - 1, X0 - X1, Y0 - Y1);
-    y0 = bottom - 1;
-  }
-  if (y1 >= bottom) {
-    x1 = interpolateTruncated(X0, b - Y0 - 1, X1 - X0, Y1 - Y0);
-    y1 = bottom - 1;
-  }
+  clipAxis(x0, y0, x1, y1, X0, Y0, X1, Y1, left, right);
+  clipAxis(y0, x0, y1, x1, Y0, X0, Y1, X1, top, bottom);
   if (whollyOutside(*this, left, top, right, bottom)) {
     *this = LineSegment{};
     return false;

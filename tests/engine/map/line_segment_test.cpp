@@ -125,3 +125,27 @@ TEST(LineSegment, ClipMeetsAnswersAHitAtTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+LineSegment reversed(const LineSegment& s) { return LineSegment{s.x1, s.y1, s.x0, s.y0}; }
+
+TEST(LineSegment, AReversedSegmentIsCutToTheReversedSegment) {
+  // Each end's rule for an edge is the other end's with the ends swapped,
+  // and every cut point comes from the ends as they came in: so the table's
+  // segments taken the other way round must come out the other way round,
+  // which runs the rules of the end the table mostly leaves alone (the
+  // second end crossing the left edge, the first crossing the bottom).
+  for (const ClipCase& c : clipCases) {
+    SCOPED_TRACE(c.name);
+    LineSegment s = reversed(c.in);
+    s.clipTo(0, 0, 8, 8);
+    EXPECT_EQ(s, reversed(c.out));
+  }
+  // Each end moved back out by a later edge, as above, the other way round.
+  LineSegment s{13, 12, -21, 10};
+  EXPECT_TRUE(s.clipMeets(-5, -3, 9, 11));
+  EXPECT_EQ(s, (LineSegment{-21, 10, -5, 10}));
+}
+
+}  // namespace
