@@ -7,6 +7,21 @@
 // Orientations are game state (facings, the wind, turns of the rules): the
 // rotations take the lockstep peers' functions.
 
+namespace {
+
+// Rows p and q turned in their plane by the angle of cosine c and sine s:
+// p' = c p + s q, q' = -s p + c q, each product and sum rounded as written.
+void turnRows(float* m, int p, int q, float c, float s) {
+  for (int j = 0; j < 3; ++j) {
+    float rp = m[3 * p + j];
+    float rq = m[3 * q + j];
+    m[3 * p + j] = c * rp + s * rq;
+    m[3 * q + j] = -s * rp + c * rq;
+  }
+}
+
+}  // namespace
+
 Matrix3::Matrix3(float v) : m{v, 0.0f, 0.0f, 0.0f, v, 0.0f, 0.0f, 0.0f, v} {}
 
 Matrix3::Matrix3(const Vec3& d) : m{d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z} {}
@@ -40,38 +55,18 @@ void Matrix3::setRotationZ(float a) {
 
 void Matrix3::rotateX(float a) {
   if (a == 0.0f) return;
-  float c = lockstep::cos(a);
-  float s = lockstep::sin(a);
-  for (int j = 0; j < 3; ++j) {
-    float r1 = m[3 + j];
-    float r2 = m[6 + j];
-    m[3 + j] = c * r1 + s * r2;
-    m[6 + j] = -s * r1 + c * r2;
-  }
+  turnRows(m, 1, 2, lockstep::cos(a), lockstep::sin(a));
 }
 
+// The y turn runs from z to x, the other way round from rows 0 to 2.
 void Matrix3::rotateY(float a) {
   if (a == 0.0f) return;
-  float c = lockstep::cos(a);
-  float s = lockstep::sin(a);
-  for (int j = 0; j < 3; ++j) {
-    float r0 = m[j];
-    float r2 = m[6 + j];
-    m[j] = c * r0 - s * r2;
-    m[6 + j] = s * r0 + c * r2;
-  }
+  turnRows(m, 0, 2, lockstep::cos(a), -lockstep::sin(a));
 }
 
 void Matrix3::rotateZ(float a) {
   if (a == 0.0f) return;
-  float c = lockstep::cos(a);
-  float s = lockstep::sin(a);
-  for (int j = 0; j < 3; ++j) {
-    float r0 = m[j];
-    float r1 = m[3 + j];
-    m[j] = c * r0 + s * r1;
-    m[3 + j] = -s * r0 + c * r1;
-  }
+  turnRows(m, 0, 1, lockstep::cos(a), lockstep::sin(a));
 }
 
 void Matrix3::setEuler(const Vec3& angles) {

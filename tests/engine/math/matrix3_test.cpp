@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
+
 namespace {
 
 constexpr float kTol = 1e-6f;
@@ -125,6 +127,42 @@ TEST(Matrix3, RotateYFollowsItsFormula) {
   Vec3 r0 = sample().row(0), r2 = sample().row(2);
   EXPECT_EQ(m.row(0), c * r0 - s * r2);
   EXPECT_EQ(m.row(2), s * r0 + c * r2);
+}
+
+TEST(Matrix3, EachTurnFollowsItsFormulaToTheBit) {
+  // Facings are game state: a turn must round as its formula is written,
+  // each product and sum on its own, with the peers' sine and cosine.
+  struct Case {
+    const char* axis;
+    void (Matrix3::*rotate)(float);
+    int p, q;
+    // The sine's sign in the turn from row p toward row q.
+    float sign;
+  } cases[] = {
+      {"x", &Matrix3::rotateX, 1, 2, 1.0f},
+      {"y", &Matrix3::rotateY, 0, 2, -1.0f},
+      {"z", &Matrix3::rotateZ, 0, 1, 1.0f},
+  };
+  for (const Case& t : cases) {
+    for (float a : kAngles) {
+      if (a == 0.0f) continue;
+      SCOPED_TRACE(testing::Message() << t.axis << " " << a);
+      const float c = lockstep::cos(a);
+      const float s = lockstep::sin(a);
+      const Vec3 rp = sample().row(t.p), rq = sample().row(t.q);
+      Matrix3 m = sample();
+      (m.*t.rotate)(a);
+      if (t.sign > 0) {
+        EXPECT_EQ(m.row(t.p), c * rp + s * rq);
+        EXPECT_EQ(m.row(t.q), -s * rp + c * rq);
+      } else {
+        EXPECT_EQ(m.row(t.p), c * rp - s * rq);
+        EXPECT_EQ(m.row(t.q), s * rp + c * rq);
+      }
+      const int other = 3 - t.p - t.q;
+      EXPECT_EQ(m.row(other), sample().row(other));
+    }
+  }
 }
 
 TEST(Matrix3, EulerMatchesHandComputedValues) {
