@@ -198,6 +198,17 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     message.attacker = EntityHandle();
     return;
   }
+  // A weapon the actor can no longer use is refused as the order refuses
+  // it, with the same reason: one broken since the order, or held in an arm
+  // (or kicked with a leg) crippled since, by a critical hit taken while the
+  // animation ran. Fired, a blade or a club would strike at its full chance
+  // (a gun is unloaded as it breaks). Nothing is drawn or paid.
+  ActionResult usable = canEquip(used);
+  if (usable.flags != 0 || !usable.key.isEmpty()) {
+    usable.report(handle);
+    message.attacker = EntityHandle();
+    return;
+  }
   // A thrown or single-use weapon that may no longer leave its hand (the
   // order found it free) is neither thrown nor spent: used, it would strike
   // and stay held, or be destroyed while held. The order ends unfired, as a

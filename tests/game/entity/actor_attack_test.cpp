@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "game/core/hit_chance.h"
 #include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 
@@ -984,6 +987,172 @@ TEST(ActorAttack, TheReleaseFiresTheWeaponAsTheOrdersSinceLeftIt) {
   }
 }
 
+
+// A critical hit taken while the attack animation runs (another's shot, or
+// the blast of the attacker's own earlier shot landing then) may break the
+// weapon or cripple the limb that wields it.
+enum class Harm { broken, leftArm, rightArm, leftLeg };
+struct Disabling {
+  const char* what;
+  Harm harm;
+  std::int32_t loaded;  // rounds at the order; 0: a blade, which needs none
+  bool secondHand, unarmed, thrown, atPoint;
+  const char* refusal;  // what the order answers for the weapon then
+};
+const Disabling disablings[] = {
+    {"a blade broken", Harm::broken, 0, false, false, false, false, "brokenItem"},
+    {"a loaded gun broken", Harm::broken, 5, false, false, false, false, "brokenItem"},
+    {"a blade broken, a point attacked", Harm::broken, 0, false, false, false, true, "brokenItem"},
+    {"the left arm holding it crippled", Harm::leftArm, 0, false, false, false, false, "leftArmBroken"},
+    {"the right arm holding it crippled", Harm::rightArm, 0, true, false, false, false, "rightArmBroken"},
+    {"a punch, the left arm crippled", Harm::leftArm, 0, false, true, false, false, "leftArmBroken"},
+    {"a kick, a leg crippled", Harm::leftLeg, 0, true, true, false, false, "legBroken"},
+    {"a thrown knife, the arm crippled", Harm::leftArm, 0, false, false, true, false, "leftArmBroken"},
+};
+
+// The attack animation releases at its second step.
+std::vector<SequenceLayout> releasingSequences() {
+  std::vector<SequenceLayout> layouts = combatSequences();
+  for (SequenceLayout& layout : layouts)
+    if (layout.name == "StandAttack") layout.steps = {0, -42, 1};
+  return layouts;
+}
+
+// The shooter's turn in a turn-based game, the target's group next.
+void playInTurns(World& world, Actor& shooter, Actor& target) {
+  world.turnMode = 1;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {shooter.handle};
+  world.turnGroups[1].members = {target.handle};
+  shooter.havingTurn = 1;
+}
+
+// A shooter ordered to attack a target 2 along +x with the weapon the case
+// names, and harmed as the case says before the release.
+struct DisabledAttack {
+  DisabledAttack(const Disabling& c, bool turns)
+      : w(releasingSequences()),
+        shooter(w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1)),
+        target(w.actor(Vec3{12.0f, 0.0f, 10.0f}, 2)),
+        weapon(w.arm(shooter)) {
+    CombatWorld::setAim(shooter, 300);
+    weapon.modes[0].ammoUsage = 1;
+    weapon.fireEmpty = c.loaded == 0;
+    if (c.loaded > 0) setLoadedRounds(weapon, c.loaded);
+    if (c.thrown) {
+      weapon.modes[0].hasProjectile = true;
+      weapon.modes[0].animationName = "Throw";
+    }
+    if (c.secondHand) {
+      shooter.handSlots[Actor::hand1Slot].item.clear();
+      shooter.handSlots[Actor::hand2Slot].item = weapon.handle;
+      shooter.currentHand = 1;
+    }
+    if (c.unarmed) {
+      shooter.handSlots[Actor::hand1Slot].item.clear();
+      shooter.handSlots[Actor::hand2Slot].item.clear();
+      (c.secondHand ? shooter.unarmedSlot2 : shooter.unarmedSlot1) = weapon.handle;
+    }
+    if (turns) playInTurns(w.world(), shooter, target);
+    const LineOfFireResult check =
+        c.atPoint ? shooter.attackPoint(target.position) : shooter.attack(target.handle, String(), false);
+    EXPECT_EQ(check.failFlags, 0);
+    EXPECT_EQ(shooter.getCurrentAction(), "Attack");
+    linesBefore = w.listener.lines.size();
+    const std::int32_t location[] = {0, 5, 4, 7};
+    if (c.harm == Harm::broken) {
+      EXPECT_EQ(shooter.damageHandWeapon(Actor::hand1Slot, 0).flags, 0);
+    } else {
+      EXPECT_EQ(shooter.crippleLocation(location[static_cast<int>(c.harm)], 0).flags, 0);
+    }
+    // The order's own check refuses the weapon now, with that reason.
+    EXPECT_EQ(shooter.canEquip(weapon.handle).key, String(c.refusal));
+    points = shooter.status.actionPoints;
+  }
+  // Ticks until the attack animation is over.
+  static void finish(CombatWorld& world, Actor& shooter) {
+    for (int tick = 0; tick < 40 && shooter.getCurrentAction() == "Attack"; ++tick) world.ticks(1);
+    EXPECT_NE(shooter.getCurrentAction(), "Attack");
+  }
+  std::vector<std::string> saidSince() const {
+    return {w.listener.lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), w.listener.lines.end()};
+  }
+
+  ReportCapture warnings;
+  ReasonTexts reasons;
+  CombatWorld w;
+  TestActor& shooter;
+  TestActor& target;
+  TestGun& weapon;
+  std::size_t linesBefore = 0;
+  float points = 0.0f;
+};
+
+// The release refuses a weapon the actor can no longer use as the order
+// refuses it, with the same reason, in real time and in turns: nothing
+// strikes, nothing is paid and the weapon stays where it is. A blade or a
+// club struck at its full chance; a gun, unloaded as it broke, was refused
+// for its rounds.
+TEST(ActorAttack, AWeaponTheActorCanNoLongerUseSinceTheOrderStrikesNothing) {
+  for (const bool turns : {false, true}) {
+    for (const Disabling& c : disablings) {
+      SCOPED_TRACE(std::string(c.what) + (turns ? ", in turns" : ", in real time"));
+      DisabledAttack a(c, turns);
+      DisabledAttack::finish(a.w, a.shooter);
+      const std::vector<std::string> said = a.saidSince();
+      EXPECT_EQ(std::count(said.begin(), said.end(), std::string(c.refusal)), 1);
+      EXPECT_EQ(a.target.status.hitPoints, 30);
+      EXPECT_EQ(a.weapon.spent, 0);
+      EXPECT_FLOAT_EQ(a.shooter.status.actionPoints, a.points);
+      EXPECT_FALSE(a.shooter.attackMessage.attacker.isValid());
+      // Not thrown: the weapon is where it was.
+      if (!c.unarmed) {
+        EXPECT_EQ(a.shooter.handSlots[c.secondHand ? Actor::hand2Slot : Actor::hand1Slot].item, a.weapon.handle);
+      }
+    }
+  }
+}
+
+// A game saved between the critical and the release, and read back, ends
+// the attack as the game played on does: the order is not kept in a saved
+// game, so the one read back fires nothing; the one played on no longer
+// strikes either, and both leave the target and the points as they were.
+TEST(ActorAttack, AGameSavedWithTheWeaponDisabledMidAttackReadsBackToTheSameEnd) {
+  for (const bool turns : {false, true}) {
+    for (const Disabling& c : disablings) {
+      SCOPED_TRACE(std::string(c.what) + (turns ? ", in turns" : ", in real time"));
+      DisabledAttack a(c, turns);
+      World& played = a.w.world();
+      const std::string section = entity_test::entitiesSection(played);
+      const double accumulated = played.accumulatedTime;
+      const auto tickCount = played.tickCount;
+      const auto tickTime = played.tickTime;
+      DisabledAttack::finish(a.w, a.shooter);
+
+      CombatWorld loaded(releasingSequences());
+      World& world = loaded.world();
+      world.accumulatedTime = accumulated;
+      world.tickCount = tickCount;
+      world.tickTime = tickTime;
+      loadingSavedGame = true;
+      ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+      world.postLoadEntities();
+      loadingSavedGame = false;
+      Actor* shooter = nullptr;
+      Actor* target = nullptr;
+      for (const World::EntityEntry& entry : world.entities)
+        if (auto* actor = dynamic_cast<Actor*>(entry.entity)) (actor->playerIndex == 1 ? shooter : target) = actor;
+      ASSERT_NE(shooter, nullptr);
+      ASSERT_NE(target, nullptr);
+      if (turns) playInTurns(world, *shooter, *target);
+      DisabledAttack::finish(loaded, *shooter);
+      EXPECT_EQ(target->status.hitPoints, a.target.status.hitPoints);
+      EXPECT_EQ(target->status.hitPoints, 30);
+      EXPECT_FLOAT_EQ(shooter->status.actionPoints, a.shooter.status.actionPoints);
+      EXPECT_FLOAT_EQ(shooter->status.actionPoints, a.points);
+    }
+  }
+}
 
 // An attack takes its points at its release, and a turn may end while the
 // attack animation runs (the player ends it, or puts the member on

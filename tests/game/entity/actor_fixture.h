@@ -140,11 +140,12 @@ class ReasonTexts {
  public:
   ReasonTexts() {
     std::string text;
-    for (const char* key : {"doesNothing",         "badItem",       "badAP",        "cannotDoThat",
-                            "invalidTarget",       "badReachRange", "outOfRange",   "overwatchEnabled",
-                            "overwatchRequiresAP", "sneakRevealed", "badCount",     "encumbered",
-                            "encumberedNot",       "invalidSlot",   "cannotRemove", "sneakFailed",
-                            "stealCaught",         "trapFound",     "trapBooby",    "brokenItem"})
+    for (const char* key : {"doesNothing",         "badItem",        "badAP",        "cannotDoThat",
+                            "invalidTarget",       "badReachRange",  "outOfRange",   "overwatchEnabled",
+                            "overwatchRequiresAP", "sneakRevealed",  "badCount",     "encumbered",
+                            "encumberedNot",       "invalidSlot",    "cannotRemove", "sneakFailed",
+                            "stealCaught",         "trapFound",      "trapBooby",    "brokenItem",
+                            "leftArmBroken",       "rightArmBroken", "legBroken"})
       text += std::string("log_") + key + " = \"" + key + "\"\n";
     language.reasonTable.clear();
     language.reasonTable.parse(text.c_str(), text.size(), "test");
