@@ -241,7 +241,9 @@ void RenderItem_HiliteBox::draw(DD7Direct3D& display, IDirect3DDevice7* device) 
 
 void RenderItem_TextureRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   lastDrawnKind = 5;
-  if (!texture) return;
+  // A texture whose surface is given up would draw as a solid block of
+  // the colour.
+  if (!texture || !texture->surface) return;
   ClippedRect r = clipped(rect.left, rect.top, rect.width(), rect.height(), clip);
   if (r.empty()) return;
   D3DCOLOR c = colour.word();
@@ -307,7 +309,7 @@ void RenderItem_FlatRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
 // depth 0.01.
 void RenderItem_TextureTrig::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   lastDrawnKind = 7;
-  if (!texture) return;
+  if (!texture || !texture->surface) return;  // as the rectangle's
   bool pre = false;
   if (display.renderState.apply(device, stateGTexGA)) {
     if (colours[0].a + colours[1].a + colours[2].a < 660) {

@@ -197,6 +197,22 @@ TEST_F(TextureRectTest, NoTextureDrawsNothing) {
   EXPECT_EQ(largestDifference(drawn, [](std::int32_t, std::int32_t) { return Color32::rgb(0, 0, 0); }), 0);
 }
 
+// A texture whose surface was given up (the display lost its buffers and
+// nothing restored it) has nothing to show: a rectangle or triangle of it
+// draws nothing, rather than a solid block of its colour.
+TEST_F(TextureRectTest, ATextureWithoutItsSurfaceDrawsNothing) {
+  texture->releaseSurface();
+  const std::int32_t corners[3][3] = {{10, 10, 0}, {40, 10, 0}, {10, 40, 0}};
+  const Color32 colours[3] = {Color32::white, Color32::white, Color32::white};
+  const std::int32_t texCoords[3][2] = {{0, 0}, {kTexW, 0}, {0, kTexH}};
+  const Rect clip(0, 0, kWidth, kHeight);
+  Picture drawn = frame([&] {
+    renderer->drawTextureRect(Rect(100, 100, 130, 130), Color32::white, texture, nullptr, nullptr, 0);
+    renderer->drawTextureTriangle(corners, colours, texture, texCoords, &clip, 0);
+  });
+  EXPECT_EQ(largestDifference(drawn, [](std::int32_t, std::int32_t) { return Color32::rgb(0, 0, 0); }), 0);
+}
+
 // --- Sprites drawn into a draw context
 
 // Both renderers over the same map files: the hardware one draws a
