@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "engine/image/color_vector.h"
 #include "platform/ddraw/ddraw_faults.h"
@@ -127,6 +129,88 @@ TEST_F(RenderStateTest, KindsSetTheirStagesAndBlends) {
   cache.apply(device(), stateDualAlpha1);
   EXPECT_EQ(trace().entries.back().call, Call::SetRenderState);
   EXPECT_EQ(trace().entries.back().state, static_cast<DWORD>(D3DRENDERSTATE_DESTBLEND));
+}
+
+// Every kind sets exactly the settings of its row, nothing more: stage 0's
+// colour and alpha operations and arguments, the blend, stage 1 (and 2)
+// off or as the dual-alpha kinds want it. What a row leaves unset (the
+// alpha argument of "tex", the blend factors of "shade") is not touched.
+TEST_F(RenderStateTest, EveryKindSetsExactlyItsRow) {
+  openDisplay();
+  RenderStateCache& cache = side().renderState;
+  using Settings = std::map<std::pair<int, DWORD>, DWORD>;
+  constexpr int kDevice = -1;  // a render state, not a stage's
+  constexpr DWORD tex = D3DTA_TEXTURE, dif = D3DTA_DIFFUSE, cur = D3DTA_CURRENT, unset = ~0u;
+  struct Op {
+    DWORD op, arg1 = unset, arg2 = unset;
+  };
+  struct Row {
+    Op colour0, alpha0;
+    int blendOn;  // -1: not set
+    DWORD source = unset, destination = unset;
+    Op colour1{D3DTOP_DISABLE}, alpha1{D3DTOP_DISABLE};
+    bool stage2Off = false;
+  };
+  const Op select{D3DTOP_SELECTARG1, tex}, modulate{D3DTOP_MODULATE, tex, dif}, shade{D3DTOP_SELECTARG1, dif};
+  const Op off{D3DTOP_DISABLE};
+  const DWORD one = D3DBLEND_ONE, zero = D3DBLEND_ZERO, sa = D3DBLEND_SRCALPHA, isa = D3DBLEND_INVSRCALPHA;
+  const Row rows[17] = {
+      {},
+      {select, {D3DTOP_SELECTARG1}, FALSE, one, zero},
+      {select, select, TRUE, sa, isa},
+      {select, modulate, TRUE, sa, isa},
+      {select, select, TRUE, one, one},
+      {modulate, select, FALSE, one, zero},
+      {modulate, select, TRUE, sa, isa},
+      {modulate, modulate, TRUE, sa, isa},
+      {modulate, select, TRUE, one, one},
+      {modulate, select, TRUE, sa, one},
+      {shade, off, FALSE},
+      {shade, off, TRUE, one, one},
+      {{D3DTOP_MODULATE, D3DTA_TFACTOR, dif}, select, TRUE, sa, isa},
+      {shade, shade, TRUE, sa, isa},
+      {modulate, select, TRUE, one, one, {D3DTOP_SELECTARG1, cur}, {D3DTOP_MODULATE, tex, cur}},
+      {select, select, TRUE, one, one, {D3DTOP_MODULATE, tex, dif}, {D3DTOP_MODULATE, tex, cur}, true},
+      {select, select, TRUE, one, one, {D3DTOP_SELECTARG1, tex}, {D3DTOP_MODULATE, tex, cur}},
+  };
+  auto stage = [](Settings& out, int n, const Op& colour, const Op& alpha) {
+    out[{n, D3DTSS_COLOROP}] = colour.op;
+    if (colour.arg1 != unset) out[{n, D3DTSS_COLORARG1}] = colour.arg1;
+    if (colour.arg2 != unset) out[{n, D3DTSS_COLORARG2}] = colour.arg2;
+    out[{n, D3DTSS_ALPHAOP}] = alpha.op;
+    if (alpha.arg1 != unset) out[{n, D3DTSS_ALPHAARG1}] = alpha.arg1;
+    if (alpha.arg2 != unset) out[{n, D3DTSS_ALPHAARG2}] = alpha.arg2;
+  };
+  for (int kind = 1; kind <= renderStateKindCount; ++kind) {
+    SCOPED_TRACE(kind);
+    const Row& row = rows[kind];
+    Settings expected;
+    stage(expected, 0, row.colour0, row.alpha0);
+    stage(expected, 1, row.colour1, row.alpha1);
+    if (row.stage2Off) stage(expected, 2, off, off);
+    expected[{kDevice, D3DRENDERSTATE_ALPHABLENDENABLE}] = static_cast<DWORD>(row.blendOn);
+    if (row.source != unset) expected[{kDevice, D3DRENDERSTATE_SRCBLEND}] = row.source;
+    if (row.destination != unset) expected[{kDevice, D3DRENDERSTATE_DESTBLEND}] = row.destination;
+    if (kind == stateShadeFAlpha) expected[{kDevice, D3DRENDERSTATE_TEXTUREFACTOR}] = 0x80FFFFFFu;
+
+    cache.apply(device(), 0);
+    trace().clear();
+    ASSERT_FALSE(cache.apply(device(), kind));
+    Settings made;
+    int calls = 0;
+    for (const d3d7::TraceEntry& e : trace().entries) {
+      if (e.call == Call::SetRenderState) {
+        made[{kDevice, e.state}] = e.value;
+      } else if (e.call == Call::SetTextureStageState) {
+        made[{static_cast<int>(e.stage), e.state}] = e.value;
+      } else {
+        continue;
+      }
+      ++calls;
+    }
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(calls, static_cast<int>(expected.size()));
+  }
 }
 
 TEST_F(RenderStateTest, DefaultsFollowTheAlphaTestCapability) {
