@@ -1,7 +1,12 @@
 #include "tests/engine/render/directx7/directx7_test_support.h"
 
+#include <memory>
+
+#include "engine/display/dd7_image.h"
+#include "engine/display/draw_context.h"
 #include "engine/render/directx7/render_state_cache.h"
 #include "platform/ddraw/ddraw_faults.h"
+#include "tests/engine/render/render_test_support.h"
 
 using namespace plat;
 
@@ -37,6 +42,22 @@ void Direct3DTest::openDisplay() {
   ASSERT_TRUE(display->setMode(800, 600, 0));
   ASSERT_NE(display->d3dDevice, nullptr);
   d3d7::deviceTrace().clear();
+}
+
+render_test::Picture Direct3DTest::drawnFrame(DirectX7Render& renderer,
+                                              const std::function<void(DrawContext*)>& draw) {
+  RectList whole;
+  whole.addRect(Rect(0, 0, display->backImage->width(), display->backImage->height()));
+  std::unique_ptr<DrawContext> context(renderer.createDrawContext(display->backImage, whole, Point()));
+  renderer.drawContext = context.get();
+  renderer.beginDraw();
+  draw(context.get());
+  side().flushRenderList();
+  renderer.drawContext = nullptr;
+  Image* rendered = createDD7SurfaceImage(display->backSurface);
+  render_test::Picture out = render_test::pictureOf(rendered);
+  rendered->release();
+  return out;
 }
 
 void RendererTest::SetUp() {

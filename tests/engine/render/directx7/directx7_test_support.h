@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/display/dd7_display.h"
@@ -12,6 +13,11 @@
 #include "engine/render/render_device.h"
 #include "platform/d3d7/d3d7.h"
 #include "tests/engine/display/display_test_support.h"
+
+class DrawContext;
+namespace render_test {
+struct Picture;
+}
 
 class Direct3DTest : public DisplayTest {
  protected:
@@ -23,6 +29,10 @@ class Direct3DTest : public DisplayTest {
   DD7Direct3D& side() { return *DD7Direct3D::of(display); }
   plat::IDirect3DDevice7* device() { return display->d3dDevice; }
   d3d7::Trace& trace() { return d3d7::deviceTrace(); }
+  // The renderer's frame over the whole window: a draw context on the back
+  // image, beginDraw, draw's calls given that context, the render list
+  // flushed, and the back surface the device drew into read back as RGB.
+  render_test::Picture drawnFrame(DirectX7Render& renderer, const std::function<void(DrawContext*)>& draw);
 
   DD7Display* display = nullptr;
 };

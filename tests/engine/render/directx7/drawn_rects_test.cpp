@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/display/dd7_image.h"
 #include "engine/display/draw_context.h"
 #include "engine/image/image32.h"
 #include "engine/render/directx7/directx7_render.h"
@@ -74,18 +73,7 @@ class TextureRectTest : public Direct3DTest {
   // back surface read back.
   template <class Draw>
   Picture frame(Draw draw) {
-    RectList whole;
-    whole.addRect(Rect(0, 0, kWidth, kHeight));
-    std::unique_ptr<DrawContext> context(renderer->createDrawContext(display->backImage, whole, Point()));
-    renderer->drawContext = context.get();
-    renderer->beginDraw();
-    draw();
-    side().flushRenderList();
-    renderer->drawContext = nullptr;
-    Image* rendered = createDD7SurfaceImage(display->backSurface);
-    Picture out = pictureOf(rendered);
-    rendered->release();
-    return out;
+    return drawnFrame(*renderer, [&](DrawContext*) { draw(); });
   }
 
   DirectX7RenderDevice hardware;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "engine/display/dd7_image.h"
 #include "engine/display/draw_context.h"
 #include "engine/font/anti_font.h"
 #include "engine/font/font.h"
@@ -118,20 +117,7 @@ class GoldenFixture : public Direct3DTest {
   // draw make its calls, flushes the text and reads the back surface.
   template <class Draw>
   Picture hardwarePicture(Draw draw) {
-    RectList whole;
-    whole.addRect(Rect(0, 0, kWidth, kHeight));
-    std::unique_ptr<DrawContext> context(renderer->createDrawContext(display->backImage, whole, Point()));
-    renderer->drawContext = context.get();
-    renderer->beginDraw();
-    draw(*renderer, context.get());
-    side().flushRenderList();
-    renderer->drawContext = nullptr;
-    // The device draws into the back surface; the back image is the
-    // system-memory surface the software drawing of the frame goes to.
-    Image* rendered = createDD7SurfaceImage(display->backSurface);
-    Picture out = pictureOf(rendered);
-    rendered->release();
-    return out;
+    return drawnFrame(*renderer, [&](DrawContext* context) { draw(*renderer, context); });
   }
 
   // The software renderer's picture of the same calls on a black back
