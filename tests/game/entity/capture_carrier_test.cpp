@@ -39,6 +39,20 @@ struct CaptureActors {
       if (dynamic_cast<CaptureInvItem*>(entry.entity) != nullptr && entry.entity->pendingRemoval == 0) ++n;
     return n;
   }
+  // The flag lying where it was left, no token anywhere.
+  void expectLyingAt(const CaptureItem& flag, const Vec3& where) {
+    EXPECT_EQ(flag.position, where);
+    EXPECT_EQ(tokens(), 0u);
+  }
+  // The same, and anybody of the other side takes it up again there with a
+  // token of its own.
+  void expectRetakenAt(CaptureItem& flag, const Vec3& where) {
+    expectLyingAt(flag, where);
+    TestActor& second = w.actor(where, 0);
+    EXPECT_EQ(flag.use(second.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(flag.attached, second.handle);
+    EXPECT_EQ(tokens(), 1u);
+  }
   ActorWorld w;
 };
 
@@ -84,8 +98,7 @@ TEST(CaptureCarrier, ATokenThatLeavesItsCarrierLeavesTheFlagWhereHeStood) {
     c.leave(runner, flag.invObject);
     scene.w.ticks(2);
     EXPECT_TRUE(flag.attached.isNull());
-    EXPECT_EQ(flag.position, away);
-    EXPECT_EQ(scene.tokens(), 0u);
+    scene.expectLyingAt(flag, away);
     // Lying displaced, its own side sends it home.
     TestActor& defender = scene.w.actor(away, 1);
     EXPECT_EQ(flag.use(defender.handle, EntityHandle()).flags, 0);
@@ -105,12 +118,7 @@ TEST(CaptureCarrier, AFlagOutlivesACarrierRemovedFromTheGame) {
   scene.w.ticks(2);
   runner.destroy();
   scene.w.ticks(2);
-  EXPECT_EQ(flag.position, away);
-  EXPECT_EQ(scene.tokens(), 0u);
-  TestActor& second = scene.w.actor(away, 0);
-  EXPECT_EQ(flag.use(second.handle, EntityHandle()).flags, 0);
-  EXPECT_EQ(flag.attached, second.handle);
-  EXPECT_EQ(scene.tokens(), 1u);
+  scene.expectRetakenAt(flag, away);
 }
 
 TEST(CaptureCarrier, AFlagSavedInItsCarriersHandsFollowsHimAfterLoading) {
@@ -181,8 +189,7 @@ TEST(CaptureCarrier, ATokenHandedToASquadMateLeavesTheFlagWhereTheCarrierStood) 
     giver.doAction(order);
     scene.w.ticks(2);
     EXPECT_TRUE(flag.attached.isNull());
-    EXPECT_EQ(flag.position, away);
-    EXPECT_EQ(scene.tokens(), 0u);
+    scene.expectLyingAt(flag, away);
     EXPECT_TRUE(runner.getItems().empty());
     EXPECT_TRUE(mate.getItems().empty());
   }
@@ -202,12 +209,7 @@ TEST(CaptureCarrier, AFlagOutlivesACarrierWhosePlayerLeaves) {
   scene.w.world().dropPlayer(&scene.w.world().players[2]);
   scene.w.ticks(2);
   EXPECT_TRUE(flag.attached.isNull());
-  EXPECT_EQ(flag.position, away);
-  EXPECT_EQ(scene.tokens(), 0u);
-  TestActor& second = scene.w.actor(away, 0);
-  EXPECT_EQ(flag.use(second.handle, EntityHandle()).flags, 0);
-  EXPECT_EQ(flag.attached, second.handle);
-  EXPECT_EQ(scene.tokens(), 1u);
+  scene.expectRetakenAt(flag, away);
 }
 
 // The same carry played twice saves the same bytes: nothing of the flag,
