@@ -5,14 +5,44 @@
 // none and leaves none, so that the leak reports of one test's teardown
 // never reach the next test's listener. FixedWallClock holds the World's
 // wall clock at one second for a scope, so that what a run draws from it
-// repeats. giveBackEntities empties a World's table without leak reports;
-// the scope does so at its end.
+// repeats; the scope holds one of its own unless the test holds one.
+// giveBackEntities empties a World's table without leak reports; the scope
+// does so at its end.
 
 #include <cstdint>
 #include <functional>
 
 #include "game/entity/entity.h"
 #include "game/world/world.h"
+
+// The World's wall clock answers the given second until the scope ends; then
+// the clock before it is put back.
+class FixedWallClock {
+ public:
+  explicit FixedWallClock(std::uint32_t second) { fix(second); }
+  ~FixedWallClock() {
+    if (!fixed_) return;
+    World::wallClockSeconds = saved_;
+    --held_;
+  }
+  FixedWallClock(const FixedWallClock&) = delete;
+  FixedWallClock& operator=(const FixedWallClock&) = delete;
+
+ protected:
+  FixedWallClock() = default;
+  void fix(std::uint32_t second) {
+    saved_ = World::wallClockSeconds;
+    World::wallClockSeconds = [second] { return second; };
+    fixed_ = true;
+    ++held_;
+  }
+  // How many clocks hold the second now.
+  static inline std::int32_t held_ = 0;
+
+ private:
+  std::function<std::uint32_t()> saved_;
+  bool fixed_ = false;
+};
 
 class WorldScope {
  public:
@@ -30,6 +60,16 @@ class WorldScope {
   WorldScope& operator=(const WorldScope&) = delete;
 
  private:
+  // The World seeds its generator from the wall clock's second: a test's
+  // World draws the same numbers in every run, and two Worlds of one test
+  // the same as each other, whatever second they start in. A clock the test
+  // fixed itself is kept.
+  struct TestWallClock : FixedWallClock {
+    TestWallClock() {
+      if (held_ == 0) fix(testSecond);
+    }
+    static constexpr std::uint32_t testSecond = 1000000u;
+  } clock_;
   // Destroyed after the World.
   struct Restore {
     World* saved = theWorld;
@@ -65,18 +105,3 @@ inline WorldScope::~WorldScope() {
   giveBackEntities(world);
   theWorld = current;
 }
-
-// The World's wall clock answers the given second until the scope ends; then
-// the clock before it is put back.
-class FixedWallClock {
- public:
-  explicit FixedWallClock(std::uint32_t second) : saved_(World::wallClockSeconds) {
-    World::wallClockSeconds = [second] { return second; };
-  }
-  ~FixedWallClock() { World::wallClockSeconds = saved_; }
-  FixedWallClock(const FixedWallClock&) = delete;
-  FixedWallClock& operator=(const FixedWallClock&) = delete;
-
- private:
-  std::function<std::uint32_t()> saved_;
-};
