@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/report/error_record.h"
 #include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -93,6 +94,14 @@ void Container::stream(EntityStream& s) {
     setState(open ? stateOpened : stateClosed);
   }
   Usable::stream(s);
+  // A maximum below 0 lets nothing in, not even a weightless item: a
+  // container so edited refuses every item put into it without a sign, and
+  // the modder hears of it as it is read in. A maximum of 0, the default,
+  // still takes weightless items.
+  if (s.mode == StreamMode::read && maximumWeight < 0)
+    reportWarning("game/entity/usable/container", __LINE__,
+                  "Container %s: Maximum Weight %d lets nothing be put in", displayName.text(),
+                  static_cast<int>(maximumWeight));
 }
 
 void Container::postLoad() {

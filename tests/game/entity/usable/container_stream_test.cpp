@@ -17,6 +17,7 @@
 #include "tests/game/entity/usable/container_stream_classes.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace container_test {
 namespace {
@@ -87,6 +88,31 @@ TEST(ContainerStream, FieldsAndTheInlineInventoryReadBack) {
                         {"Datatape", 1}, {"Keys", 1}, {"GenericItem", 5}}));
     EXPECT_TRUE(copy.hasItemTagged("shed"));
     EXPECT_FLOAT_EQ(copy.inventory.get()->getWeight(), 3.5f);
+  }
+}
+
+// A maximum weight below 0 lets nothing in, not even a weightless item:
+// edited so, the container is warned of by name as it is read in. A
+// maximum of 0 (the default, weightless items only) or above is not.
+TEST(ContainerStream, AMaximumWeightBelowZeroIsWarnedOfAsItIsReadIn) {
+  for (const std::int32_t maximum : {-1, -250, 0, 40}) {
+    SCOPED_TRACE(maximum);
+    ContainerWorld w;
+    RecordingContainer& chest = w.container("vault");
+    chest.displayName = "Ammo Crate";
+    chest.maximumWeight = maximum;
+    const std::string bytes = item_test::taggedBytes(chest);
+    RecordingContainer& copy = w.container();
+    ReportCapture warnings;
+    ASSERT_TRUE(item_test::readTagged(copy, bytes));
+    EXPECT_EQ(copy.maximumWeight, maximum);
+    if (maximum < 0) {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("Ammo Crate"), std::string::npos) << warnings.last();
+      EXPECT_NE(warnings.last().find(std::to_string(maximum)), std::string::npos) << warnings.last();
+    } else {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+    }
   }
 }
 
