@@ -94,7 +94,7 @@ void Breakable::postLoad() {
   // Breaking leaves it transient; one that was never whole (no hit points
   // given in its file) has never lain down and stays as it stands.
   if (isAlive() || (flags & MapObjectCore::flag0001) == 0) return;
-  startDefaultSequence("Death");
+  showSequence("Death");
   flatten();
 }
 
@@ -108,9 +108,17 @@ void Breakable::takeDamage(CombatMessage& message) {
 
 void Breakable::die() {
   if (isAlive()) return;
-  startDefaultSequence("Death");
+  showSequence("Death");
   flatten();
   if (damageRadius > 0.0f) blast();
+}
+
+bool Breakable::showSequence(const String& name) {
+  if (startDefaultSequence(name)) return true;
+  // Without a sprite there is nothing shown to go wrong.
+  if (sprite() != nullptr && spriteReports().missingSequences.first(name))
+    reportError("sprite %s has no sequence %s", spriteName.text(), name.text());
+  return false;
 }
 
 void Breakable::flatten() {

@@ -73,4 +73,8 @@ class Breakable : public Entity {
   // Damages every exposed living entity within the damage radius.
   void blast();
   bool zoneHolds(const Zone& zone);
+  // Starts the sequence that shows a state ("Death", "off"). A sprite
+  // without it goes on showing what it showed (a broken crate still looks
+  // whole): the entity reports it, once for each name.
+  bool showSequence(const String& name);
 };

@@ -43,29 +43,32 @@ void StateBreakable::stream(EntityStream& s) {
   Breakable::stream(s);
   // Shown by its sequence once read or edited; a write leaves the running
   // animation as it is.
-  if (s.bringsValuesIn()) startDefaultSequence(on ? "default" : "off");
+  if (s.bringsValuesIn()) showSwitched();
 }
 
 void StateBreakable::postLoad() {
   // Not Breakable's: a state breakable does not lie down when it breaks.
   Entity::postLoad();
-  if (!isAlive() && !on) startDefaultSequence("Death");
+  if (!isAlive() && !on) showSequence("Death");
+}
+
+void StateBreakable::showSwitched() {
+  if (on)
+    startDefaultSequence("default");
+  else
+    showSequence("off");
 }
 
 void StateBreakable::showState() {
-  if (on) {
-    startDefaultSequence("default");
-    return;
-  }
-  startDefaultSequence("off");
-  if (overlay.isValid()) overlay.get()->destroy();
+  showSwitched();
+  if (!on && overlay.isValid()) overlay.get()->destroy();
 }
 
 ActionResult StateBreakable::use(EntityHandle, EntityHandle target) {
   if (!isAlive()) return ActionResult::success();
   if (!target.get()->isSwitch()) return ActionResult::failure(ActionResult::DoesNothing);
   on = !on;
-  startDefaultSequence(on ? "default" : "off");
+  showSwitched();
   return ActionResult::success();
 }
 
@@ -85,7 +88,7 @@ void StateBreakable::kill(const String& reason) {
 void StateBreakable::die() {
   if (isAlive()) return;
   on = false;
-  startDefaultSequence("Death");
+  showSequence("Death");
   std::vector<EntityHandle> tagged;
   if (theWorld != nullptr) theWorld->tags.findAll(tagName, tagged);
   // The generator carries its own tag: only the others count.

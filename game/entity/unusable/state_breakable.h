@@ -40,6 +40,8 @@ class StateBreakable : public Breakable {
   bool on = true;
 
  private:
+  // "default" when on, else "off".
+  void showSwitched();
   // "default" when on; else "off", and the overlay goes.
   void showState();
 };

@@ -32,7 +32,8 @@ std::vector<SequenceLayout> breakableSequences() {
 // A World whose test sprite has the breakables' sequences.
 class BreakableWorld : public ActorWorld {
  public:
-  BreakableWorld() : ActorWorld(breakableSequences()) {}
+  explicit BreakableWorld(const std::vector<SequenceLayout>& layouts = breakableSequences())
+      : ActorWorld(layouts) {}
 
   template <class T = Breakable>
   T& make(const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t hitPoints = 10) {
@@ -320,6 +321,70 @@ TEST(BreakableTest, ReadBackABrokenOneStaysBroken) {
     if (!c.broken) continue;
     EXPECT_EQ(copy->anchor.x, -0.5f * 0.25f * static_cast<float>(box.x1 - box.x0));
     EXPECT_EQ(copy->anchor.z, -0.5f * 0.25f * static_cast<float>(box.z1 - box.z0));
+  }
+}
+
+// A sprite made without the sequence that shows a state leaves the object
+// showing what it showed, a broken one whole, a generator switched off on:
+// the object says so, once for each name, and goes on as without it.
+TEST(BreakableTest, ASpriteWithoutTheSequenceOfAStateIsReportedOnce) {
+  struct Case {
+    const char* name;
+    bool state;
+    // What is done to it; the reports are counted after.
+    void (*act)(Breakable&);
+    std::size_t deathReports, offReports;
+  };
+  static const auto hit = [](Breakable& made) {
+    CombatMessage message = hitOf(50);
+    made.takeDamage(message);
+  };
+  const Case cases[] = {
+      {"barrel broken", false, [](Breakable& b) { hit(b); }, 1, 0},
+      {"barrel broken, hit again", false,
+       [](Breakable& b) {
+         hit(b);
+         hit(b);
+       },
+       1, 0},
+      {"generator switched off through a switch, on and off again", true,
+       [](Breakable& b) {
+         SwitchStandIn& lever = SwitchStandIn::make();
+         for (int i = 0; i < 3; ++i) b.use(EntityHandle(), lever.handle);
+       },
+       0, 1},
+      {"generator switched off by a script", true, [](Breakable& b) { b.setActivated(false); }, 0, 1},
+      {"generator broken", true, [](Breakable& b) { hit(b); }, 1, 0},
+      // Neither "Death" nor "DeathExplode": "off" stands in for both.
+      {"generator killed", true, [](Breakable& b) { b.kill("Explode"); }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w(std::vector<SequenceLayout>{{"default"}});
+    Breakable& made = c.state ? w.make<StateBreakable>() : w.make();
+    made.displayName = "Crate";
+    made.tagName = "mill";
+    KillRecorder::make("mill");
+    ReportCapture warnings;
+    c.act(made);
+    EXPECT_EQ(made.sequenceName, String("default"));
+    EXPECT_EQ(warnings.countContaining("Crate: sprite sprites/characters/TribalMale.spr has no sequence Death"),
+              c.deathReports);
+    EXPECT_EQ(warnings.countContaining("Crate: sprite sprites/characters/TribalMale.spr has no sequence off"),
+              c.offReports);
+    EXPECT_EQ(warnings.countContaining("has no sequence"), c.deathReports + c.offReports);
+    if (c.state) continue;
+    // Broken all the same: flat, passed over, and so when read back, where
+    // the sprite is told of again.
+    EXPECT_FALSE(made.isAlive());
+    EXPECT_EQ(made.box.y1, made.box.y0);
+    warnings.clear();
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(made.handle));
+    auto* copy = dynamic_cast<Breakable*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->box.y1, copy->box.y0);
+    EXPECT_NE(copy->flags & MapObjectCore::flag0001, 0);
+    EXPECT_EQ(warnings.countContaining("has no sequence Death"), 1u);
   }
 }
 
