@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/dir_search.h"
 #include "engine/math/random.h"
+#include "game/core/combat_geometry.h"
 #include "game/entity/unusable/state_breakable.h"
 #include "game/world/mission_tables.h"
 #include "tests/game/entity/blast_fixture.h"
@@ -385,6 +387,49 @@ TEST(BreakableTest, ASpriteWithoutTheSequenceOfAStateIsReportedOnce) {
     EXPECT_EQ(copy->box.y1, copy->box.y0);
     EXPECT_NE(copy->flags & MapObjectCore::flag0001, 0);
     EXPECT_EQ(warnings.countContaining("has no sequence Death"), 1u);
+  }
+}
+
+// Where it stands: whole, a breakable stops a line of fire across it and
+// a walker's step into it; broken, it stops neither, and so when read back
+// from a saved game. Whole and read back, it still stops both.
+TEST(BreakableTest, WholeItStopsShotsAndStepsBrokenNeitherAndSoWhenReadBack) {
+  struct Case {
+    const char* name;
+    bool broken;
+    bool readBack;
+  };
+  const Case cases[] = {
+      {"whole", false, false},
+      {"broken", true, false},
+      {"whole, read back", false, true},
+      {"broken, read back", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w;
+    Breakable* barrel = &w.make(Vec3{12.0f, 0.0f, 10.0f});
+    if (c.broken) {
+      CombatMessage hit = hitOf(50);
+      barrel->takeDamage(hit);
+      ASSERT_FALSE(barrel->isAlive());
+    }
+    if (c.readBack) {
+      const std::string bytes = entity_test::entityFileBytes(barrel->handle);
+      barrel->destroy();
+      barrel = dynamic_cast<Breakable*>(entity_test::readEntityFileBytes(bytes).get());
+      ASSERT_NE(barrel, nullptr);
+    }
+    // A shooter and a target on either side of it.
+    BlastDummy& shooter = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f});
+    BlastDummy& target = BlastDummy::make(Vec3{14.0f, 0.0f, 10.0f});
+    EXPECT_EQ(blockSegment(eyePoint(shooter), eyePoint(target), &shooter, &target).done != 0, !c.broken);
+    // A walker at its side, stepping toward it along x.
+    const MapBox& b = barrel->box;
+    const MapBox walker{b.x0 - 2, b.y0, b.z0, b.x0, b.y0 + 8, b.z0 + 2};
+    DirSearch steps(walker, nullptr, true, false, false);
+    runMapSearch(steps);
+    EXPECT_EQ(steps.cells[DirSearch::cellNumber(1, 0, 0)].occupied != 0, !c.broken);
   }
 }
 
