@@ -162,7 +162,11 @@ void Actor::queuePosture(std::uint8_t opcode) {
   QueuedCommand change;
   change.command.opcode = opcode;
   change.command.issuer = entryIndex;
+  const std::size_t queued = queue.size();
   queueCommand(change);
+  // Ahead of what was ordered after the walk: a pick-up or a use run in its
+  // place, at the foot of a ladder, would be out of reach and lost.
+  if (queue.size() > queued) std::rotate(queue.begin(), queue.end() - 1, queue.end());
   runQueuedCommand();
 }
 

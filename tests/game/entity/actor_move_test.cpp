@@ -311,6 +311,65 @@ TEST_F(Movement, InTurnsAClimberWithoutThePointsToStandEndsItsWalkAtTheLadder) {
   }
 }
 
+// A walker crouching or lying stands at the foot of a ladder to climb it,
+// in real time and in turns (with the points for it). What was ordered
+// after the walk waits for its end: a pick-up of something up on the
+// platform ran at the foot of the ladder, ahead of the stand, out of reach
+// and so lost; in turns the walk then ended there too, the stand not taken.
+TEST_F(Movement, AWalkUpALadderTakesItsStancesBeforeWhatWasOrderedAfterIt) {
+  const struct {
+    const char* what;
+    const char* posture;
+    bool inTurns;
+  } cases[] = {{"crouching, real time", "Crouch", false},
+               {"crouching, in turns", "Crouch", true},
+               {"prone, in turns", "Prone", true}};
+  const Vec3 top{34 * 0.25f, 9 * 0.25f, 34 * 0.25f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Actor& a = w.walker(onFloor(26, 34));
+    if (c.inTurns) turns(a);
+    a.attributes.modifiers.derived[Derived::maxActionPoints] = 25;
+    a.attributes.recompute();
+    a.status.actionPoints = 30.0f;
+    a.selectedStance = ActorNames::stanceOf(c.posture);
+    a.setStance(c.posture);
+    w.ticks(6);
+    ASSERT_EQ(a.posture, c.posture);
+    auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+    item->box = MapBox{0, 0, 0, 1, 1, 1};
+    item->position = top;
+    item->updateMapPosition();
+    EntityHandle lying = item->handle;
+
+    QueuedCommand pick;
+    pick.command.opcode = static_cast<std::uint8_t>(CommandType::PickUp);
+    pick.command.issuer = a.entryIndex;
+    pick.command.item = lying;
+    pick.command.setValue(1);
+    a.queuePickUp(pick);
+    ASSERT_EQ(a.queue.size(), 2u);
+    a.runQueuedCommand();
+    ASSERT_NE(a.pathFinder, nullptr);
+    bool climbed = false;
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < 1500 && (a.pathFinder != nullptr || !a.queue.empty() || !a.isIdleAction()); ++i) {
+      w.ticks(1);
+      climbed = climbed || a.currentAction == ActorNames::Climbup;
+    }
+    w.ticks(40);
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(a.position.y, top.y);
+    EXPECT_EQ(a.getItems().size(), 1u);
+    EXPECT_FALSE(lying.isValid() && lying.get()->isFiled());
+    for (EntityHandle carried : a.getItems()) carried.get()->destroy();
+    a.destroy();
+    w.ticks(1);
+    world.turnMode = 0;
+    world.turnGroups.clear();
+  }
+}
+
 TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheReserve) {
   const struct {
     const char* what;
