@@ -7,6 +7,7 @@
 #include "engine/map/map_entity.h"
 #include "engine/map/map_searches.h"
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/collectable/ammo.h"
@@ -129,6 +130,26 @@ void Trap::stream(EntityStream& s) {
                 extent(Ammo::specialDamageTypeChoices()), classFile);
   s.choiceField("Ammo Variant", ammoVariant, "None", variants, extent(variants), classFile);
   Collectable::stream(s);
+  if (s.mode == StreamMode::read) warnOfHarmlessSettings(delay);
+}
+
+void Trap::warnOfHarmlessSettings(float delay) {
+  // Each of these leaves the trap doing nothing, or nothing it was meant
+  // to, without a sign: the modder hears of it as the trap is read in.
+  const std::vector<String>& kinds = trapTypeChoices();
+  if (std::find(kinds.begin(), kinds.end(), itemType) == kinds.end())
+    reportWarning("game/entity/collectable/trap", __LINE__,
+                  "Trap %s: kind %s (its \"Item Type\", read after \"Trap Type\") is none of the five: laid, "
+                  "it goes off only when hit or switched on",
+                  displayName.text(), itemType.text());
+  if (!(damageRadius > 0.0f) || maxDamage <= 0)
+    reportWarning("game/entity/collectable/trap", __LINE__,
+                  "Trap %s: Damage Radius %g or Max Damage %d: its blast hurts nobody around it",
+                  displayName.text(), static_cast<double>(damageRadius), static_cast<int>(maxDamage));
+  if (!(delay >= 0.0f))
+    reportWarning("game/entity/collectable/trap", __LINE__,
+                  "Trap %s: Detonation Delay %g is below nothing: its clock is not started",
+                  displayName.text(), static_cast<double>(delay));
 }
 
 void Trap::postLoad() {

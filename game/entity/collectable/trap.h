@@ -185,6 +185,9 @@ class Trap : public Collectable {
   // The rest of the stack back to this trap, if it is still unarmed, else
   // to the user's pack, else to the user's feet.
   void giveBackRest(Entity& user, EntityHandle rest);
+  // Warns of a kind none of the five, a blast that reaches or hurts
+  // nobody, and a placement's delay below nothing (read in with delay).
+  void warnOfHarmlessSettings(float delay);
   // The radius of the laying's spacing search: half the footprint.
   float spacingRadius() const;
   // Whether another trap lies within the spacing radius of a point.

@@ -927,6 +927,72 @@ TEST(TrapItem, ADelayPastTheClocksEndHoldsAtTheLastMillisecond) {
   }
 }
 
+// A trap file that leaves the trap doing nothing, or nothing it was meant
+// to, is warned of as it is read in, naming the trap and the value: a kind
+// none of the five (laid, it never goes off by itself), a blast whose
+// radius or greatest damage is not above 0 (a file without its damage
+// keys reads 0), and a placement's delay below nothing (no clock starts).
+// What the trap does is unchanged.
+TEST(TrapItem, AFileLeavingTheTrapHarmlessIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    const char* name;
+    const char* type;
+    float radius;
+    std::int32_t maxDamage;
+    float delay;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"sound", "Timer Mine", 2.5f, 30, 4.0f, nullptr},
+      {"misspelt kind", "Pressure mines", 2.5f, 30, 0.0f,
+       "kind Pressure mines (its \"Item Type\", read after \"Trap Type\") is none of the five"},
+      {"no damage", "Pressure Mine", 2.5f, 0, 0.0f, "Max Damage 0: its blast hurts nobody"},
+      {"damage below nothing", "Trigger Mine", 2.5f, -4, 0.0f, "Max Damage -4: its blast hurts nobody"},
+      {"no radius", "Item Trap", 0.0f, 30, 0.0f, "Damage Radius 0 or Max Damage 30"},
+      {"radius no number", "Deadboy", std::numeric_limits<float>::quiet_NaN(), 30, 0.0f, "Damage Radius nan"},
+      {"delay below nothing", "Timer Mine", 2.5f, 30, -4.0f, "Detonation Delay -4 is below nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    w.world().gameTime = 5000;
+    Trap& made = w.trap(c.type);
+    made.displayName = "Bad Mine";
+    made.damageRadius = c.radius;
+    made.maxDamage = c.maxDamage;
+    made.minDamage = 0;
+    made.detonationTime = 0;
+    // The delay is a placement's alone, never written by the trap: the
+    // placement's record carries it beside the trap's fields.
+    struct Placement : EntityStreamStruct {
+      Trap* trap = nullptr;
+      float delay = 0.0f;
+      void stream(EntityStream& s) override {
+        trap->stream(s);
+        s.realField("Detonation Delay", delay, 0.0f, 2);
+      }
+    } placement;
+    placement.trap = &made;
+    placement.delay = c.delay;
+    const std::string bytes = item_test::taggedBytes(placement);
+    Trap& back = w.trap("Pressure Mine");
+    ReportCapture warnings;
+    ASSERT_TRUE(item_test::readTagged(back, bytes));
+    const std::size_t total = warnings.countContaining("Trap Bad Mine: ");
+    if (c.warning == nullptr) {
+      EXPECT_EQ(total, 0u);
+      EXPECT_EQ(back.detonationTime, 9000);
+      continue;
+    }
+    EXPECT_EQ(warnings.countContaining(c.warning), 1u);
+    EXPECT_EQ(total, 1u);
+    // What the trap does is the file's.
+    EXPECT_EQ(back.itemType, String(c.type));
+    EXPECT_EQ(back.maxDamage, c.maxDamage);
+    EXPECT_EQ(back.detonationTime, 0);
+  }
+}
+
 }  // namespace
 
 // ---- The seeds of the fuzz target trap_stream: a byte (bit 0: a trigger,
