@@ -203,6 +203,10 @@ TEST(KnockDown, StonewallResistsHalfTheTimeButNotOutCold) {
 }
 
 TEST(KnockOut, TwentyFiveSecondsOrUntilWokenAndBoneHeadResists) {
+  // The game's race table (and, where the actor is loaded, the punch and
+  // kick files it names), as the game always has them: without them each
+  // read of the race and each load warned of the race, its punch and kick.
+  rules_test::GameDataScope tables;
   {
     ActorWorld w;
     TestActor& actor = w.actor();
@@ -287,6 +291,7 @@ TEST(KnockDown, EndsTheSkillUseUnderWay) {
 }
 
 TEST(KnockOut, ACorpseIsNotUnconscious) {
+  rules_test::GameDataScope tables;
   const struct {
     const char* what;
     void (*knockOutAndKill)(TestActor&);

@@ -25,6 +25,10 @@ void setStat(Actor& actor, std::size_t stat, std::int32_t value) {
 }
 
 TEST(ActorEquipment, UnequippingAnEmptySlotSucceedsAndOnlyTheThreeSlotsExist) {
+  // The game's race table (and, where the actor is loaded, the punch and
+  // kick files it names), as the game always has them: without them each
+  // read of the race and each load warned of the race, its punch and kick.
+  rules_test::GameDataScope tables;
   ActorWorld w;
   TestActor& actor = w.actor();
   const struct {
@@ -45,6 +49,7 @@ TEST(ActorEquipment, UnequippingAnEmptySlotSucceedsAndOnlyTheThreeSlotsExist) {
 }
 
 TEST(ActorEquipment, AnEmptyOrStaleHandAnswersItsUnarmedAttack) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
   TestActor& actor = w.actor();
   Weapon& fist = w.weapon("Unarmed", 1.0f);
@@ -629,7 +634,9 @@ TEST(ActorEquipment, AnItemListedWithTwoActorsStaysWithTheFirst) {
 // counts as hidden nor destroys what it names when it stops sneaking or is
 // destroyed. Its own marker is kept.
 TEST(ActorEquipment, ASneakLinkToWhatIsNotItsOwnMarkerIsForgottenOnLoading) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
+  w.writeUnarmedWeapons();
   TestActor& actor = w.actor();
   TestActor& bystander = w.actor(Vec3{14.0f, 0.0f, 10.0f});
   bystander.setSneaking(true);
@@ -675,7 +682,9 @@ class OwnsItsLink : public TestActor {
 };
 
 TEST(ActorEquipment, AnEmbeddedInventoryThatIsNoneGoes) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
+  w.writeUnarmedWeapons();
   OwnsItsLink& writer = OwnsItsLink::make();
   auto& stray = *static_cast<GenericItem*>(GenericItem::classType.create(true));
   stray.displayName = "Stray";

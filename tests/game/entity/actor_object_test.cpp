@@ -68,6 +68,10 @@ TEST(ActorObject, ItsBrainAndInventoryAreMadeWithItAndItsFirstThinksAreDrawn) {
 }
 
 TEST(ActorObject, TheThinkEndsAPlayersSpentTurnOnlyInTurnBasedPlay) {
+  // The game's race table (and, where the actor is loaded, the punch and
+  // kick files it names), as the game always has them: without them each
+  // read of the race and each load warned of the race, its punch and kick.
+  rules_test::GameDataScope tables;
   struct Case {
     const char* what;
     std::int32_t turnMode;
@@ -104,11 +108,13 @@ TEST(ActorObject, TheThinkEndsAPlayersSpentTurnOnlyInTurnBasedPlay) {
 }
 
 TEST(ActorObject, TheStartPostureGivesBothStances) {
+  rules_test::GameDataScope tables;
   const std::pair<const char*, std::int32_t> cases[] = {{"Stand", 0}, {"Crouch", 1}, {"Prone", 2},
                                                         {"Kneel", 2}, {"", 2},       {"stand", 2}};
   for (const auto& [name, stance] : cases) {
     SCOPED_TRACE(name);
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     actor.startPosture = name;
     actor.postLoad();
@@ -118,6 +124,7 @@ TEST(ActorObject, TheStartPostureGivesBothStances) {
   // A saved game keeps the posture the actor was in, and the stance the
   // player chose as it holds it.
   ActorWorld w;
+  w.writeUnarmedWeapons();
   TestActor& actor = w.actor();
   actor.startPosture = "Prone";
   actor.posture = "Crouch";
@@ -133,6 +140,7 @@ TEST(ActorObject, TheStartPostureGivesBothStances) {
 // from the action the actor was in, so that a walker does not break into a
 // run at its next step. Other actions leave the flag alone.
 TEST(ActorObject, ASavedGameLoadedMidWalkWalksOnAndMidRunRunsOn) {
+  rules_test::GameDataScope tables;
   struct Case {
     const char* action;
     std::uint8_t storedRunning;
@@ -145,6 +153,7 @@ TEST(ActorObject, ASavedGameLoadedMidWalkWalksOnAndMidRunRunsOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.action) + (c.saved ? " saved" : " mission"));
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     actor.posture = "Stand";
     actor.currentAction = c.action;
@@ -158,6 +167,7 @@ TEST(ActorObject, ASavedGameLoadedMidWalkWalksOnAndMidRunRunsOn) {
 }
 
 TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
+  rules_test::GameDataScope tables;
   std::vector<SequenceLayout> layouts = standardSequences();
   std::erase_if(layouts, [](const SequenceLayout& layout) { return layout.name == "Death"; });
   layouts.push_back({"Death", {0, 1, 2}});
@@ -165,6 +175,7 @@ TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
   for (const char* variant : {"", "Fire"}) {
     SCOPED_TRACE(variant);
     ActorWorld w(layouts);
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     actor.makeDead = 1;
     actor.deathType = variant;
@@ -184,6 +195,7 @@ TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
 }
 
 TEST(ActorObject, AStatusChangeOfHitPointsGrowsWithTheHealRate) {
+  rules_test::GameDataScope tables;
   struct Case {
     const char* name;
     std::int32_t healRate;
@@ -241,9 +253,11 @@ TEST(ActorObject, AHealNoIntHoldsHealsToTheMaximum) {
 }
 
 TEST(ActorObject, OverrideItemsReplaceTheSlotsUnlessASavedGameLoads) {
+  rules_test::GameDataScope tables;
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved);
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     Collectable* held[Actor::handSlotCount];
     Collectable* overrides[Actor::handSlotCount];
@@ -266,6 +280,7 @@ TEST(ActorObject, OverrideItemsReplaceTheSlotsUnlessASavedGameLoads) {
 }
 
 TEST(ActorObject, ASlotItemThatIsNoItemIsReportedAndDestroyed) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
   TestActor& actor = w.actor();
   actor.displayName = "Kez";
@@ -364,6 +379,7 @@ TEST(ActorObject, SoundSetsComeFromTheRaceTable) {
 }
 
 TEST(ActorObject, PerkConditionsFollowHitPointsAndAnUnarmedHand) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
   TestActor& actor = w.actor();
   actor.attributes.base.perks[Perks::adrenalineRush] = 1;
@@ -391,6 +407,7 @@ TEST(ActorObject, PerkConditionsFollowHitPointsAndAnUnarmedHand) {
 // millions, or at the top of the int range: half and a fifth of it are
 // still the thresholds, max x 50 / 100 and max x 20 / 100.
 TEST(ActorObject, PerkConditionsTakeAnyMaximumOfHitPoints) {
+  rules_test::GameDataScope tables;
   const struct {
     std::int32_t maximum;
     std::int32_t hitPoints;
@@ -423,9 +440,11 @@ TEST(ActorObject, PerkConditionsTakeAnyMaximumOfHitPoints) {
 // follow the hit points as before: a character saved near death and healed
 // after the load loses the toughness it had only while near death.
 TEST(ActorObject, PerkSwitchesSavedOnFollowTheHitPointsAfterALoad) {
+  rules_test::GameDataScope tables;
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved);
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     actor.attributes.base.perks[Perks::dieHard] = 1;
     ActorWorld::setMaximum(actor, Derived::maxHitPoints, 40);
@@ -454,6 +473,7 @@ TEST(ActorObject, PerkSwitchesSavedOnFollowTheHitPointsAfterALoad) {
 // raising its maximum, a perk taken near death. A saved game loads them as
 // they stood, and the game goes on as the one that was never saved.
 TEST(ActorObject, ASavedGameLoadsThePerkSwitchesAsThePlayLeftThem) {
+  rules_test::GameDataScope tables;
   struct Case {
     const char* what;
     std::function<void(TestActor&)> change;
@@ -478,6 +498,7 @@ TEST(ActorObject, ASavedGameLoadsThePerkSwitchesAsThePlayLeftThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& played = w.actor();
     // As the mission brought it onto the map.
     played.postLoad();
@@ -510,6 +531,7 @@ TEST(ActorObject, ASavedGameLoadsThePerkSwitchesAsThePlayLeftThem) {
 }
 
 TEST(ActorObject, APercentRollIsTheMarginCappedAt95LessARollOfTheGenerator) {
+  rules_test::GameDataScope tables;
   ActorWorld w;
   TestActor& actor = w.actor();
   for (std::uint32_t seed : {3u, 4u, 5u}) {
@@ -568,9 +590,11 @@ TEST(ActorObject, TheBrainAnswersForItsActor) {
 // or the pack and also as lying on the map: once loaded, the item is only
 // where the actor keeps it, and nobody can pick it up from the map.
 TEST(ActorObject, AHeldItemIsNotOnTheMapOnceLoaded) {
+  rules_test::GameDataScope tables;
   for (bool saved : {true, false}) {
     SCOPED_TRACE(saved);
     ActorWorld w;
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
     Collectable& inHand = w.item("in hand");

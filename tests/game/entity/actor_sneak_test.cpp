@@ -418,6 +418,10 @@ std::vector<SequenceLayout> burrowingSequences() {
 }
 
 TEST(Burrowing, InThenOut) {
+  // The game's race table (and, where the actor is loaded, the punch and
+  // kick files it names), as the game always has them: without them each
+  // read of the race and each load warned of the race, its punch and kick.
+  rules_test::GameDataScope tables;
   ActorWorld w(burrowingSequences());
   TestActor& actor = w.actor();
   actor.setBurrowed(true);
@@ -437,6 +441,7 @@ TEST(Burrowing, InThenOut) {
 // a saved game nor its entity file carried on to the next mission sends it
 // under ground from where it stands.
 TEST(Burrowing, StartBurrowedDigsInOnlyAsTheMissionStarts) {
+  rules_test::GameDataScope tables;
   struct Case {
     const char* what;
     bool outCold;
@@ -451,6 +456,7 @@ TEST(Burrowing, StartBurrowedDigsInOnlyAsTheMissionStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ActorWorld w(burrowingSequences());
+    w.writeUnarmedWeapons();
     TestActor& actor = w.actor();
     actor.startBurrowed = 1;
     if (c.outCold) {
