@@ -40,18 +40,19 @@ class HostlessClient : public FrameClient {
 };
 
 // The sample mission read by the World's reader into a World made current,
-// the sample tree being the search path. However the test ends, the
-// players let go of their entities before the World goes, and the World
-// and the search path before come back after it.
+// the sample tree being the search path, with the game's tables of the
+// sample tree loaded as start-up loads them (without them each character
+// read warned of its race, its punch and its kick, each brain of its
+// nature). However the test ends, the players let go of their entities
+// before the World goes, and the World and the search path before come
+// back after it.
 struct MissionStart {
   bool singlePlayer = true;
-  // The race table of the sample characters, as start-up loads it.
-  bool raceTable = false;
 };
 
 class SampleMission {
  public:
-  SampleMission(const fs::path& core, MissionStart start = {}) : scope_(core, start.raceTable) {
+  SampleMission(const fs::path& core, MissionStart start = {}) : scope_(core) {
     theWorld = &world;
     if (start.singlePlayer) world.singlePlayer = 1;
     world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
@@ -65,9 +66,9 @@ class SampleMission {
  private:
   // Made before the World and put back after it.
   struct Scope {
-    Scope(const fs::path& core, bool raceTable) {
+    explicit Scope(const fs::path& core) {
       fileManager.setSearchPath(core.string().c_str());
-      if (raceTable) gameData.create();
+      gameData.create();
     }
     ~Scope() {
       theWorld = savedWorld;
@@ -314,7 +315,7 @@ TEST_F(KeztoolMission, AMissionReadWithWarningsIsNoSuccess) {
 // takes player 1 and its Wardens, the Raiders' Controller takes its pair,
 // the spawn points and the lights are the World's.
 TEST_F(KeztoolMission, TheSampleMissionStartsASinglePlayerGame) {
-  SampleMission mission(root_ / "core", {.raceTable = true});
+  SampleMission mission(root_ / "core");
   World& world = mission.world;
   ASSERT_TRUE(world.setGameSettings(GameSettings{}, false));
   EXPECT_NE(world.selectionCircleSprite, 0);
