@@ -52,6 +52,7 @@ void Deathtrap::initDefaults() {
 
 void Deathtrap::stream(EntityStream& s) {
   Entity::stream(s);
+  if (s.mode == StreamMode::read && savedGameStream) resumeStoredSequence();
   constexpr std::int32_t both = FieldFlags::instance | FieldFlags::classTemplate;
   s.group("Trap");
   s.boolField("Animated", animated, false, FieldFlags::classTemplate);
@@ -84,6 +85,31 @@ void Deathtrap::stream(EntityStream& s) {
   s.boolField("scriptState", scriptState, false, 0);
   // Map searches pass over it: it never blocks.
   flags |= MapObjectCore::flag0001;
+}
+
+void Deathtrap::keepStoredSequence() {
+  storedStep_ = StoredStep{sequenceFrame, animationFrame, sequenceDelay, nextEngineThink()};
+}
+
+// Setting the sprite again after a read starts "default": a trap saved
+// while it played "Activate" would lose the blow under way (one that does
+// not repeat would never strike for that switch), and a repeating one its
+// "Activated", whose next pass would then only start it again, an interval
+// late. The stored sequence goes on from its step, at its next think.
+void Deathtrap::resumeStoredSequence() {
+  if (sequenceAtRead.isEmpty() || !BaseEntity::startDefaultSequence(sequenceAtRead)) return;
+  sequenceFrame = storedStep_.frame;
+  animationFrame = storedStep_.animationFrame;
+  sequenceDelay = storedStep_.delay;
+  started = sequenceFrame != 0xFFFF ? 1 : 0;
+  // The next step comes one delay or wait of the script after the last at
+  // most, 16-bit milliseconds each. One stored further ahead (a damaged
+  // file) would hold the trap still as long, and one of none for good:
+  // the step the sprite's start set stays then.
+  constexpr float longestStep = 65.535f;
+  if (storedStep_.think > 0.0f)
+    setNextEngineThink(std::min(storedStep_.think, deathtrapClock() + longestStep));
+  updateFacingFrame();
 }
 
 void Deathtrap::postLoad() {

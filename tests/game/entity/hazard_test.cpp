@@ -1,13 +1,16 @@
 // Death traps and radiation zones: a death trap damages what overlaps it
-// once per switch-on and, repeating, every interval of game time while on;
-// a radiation zone doses the living actors in its radius every 10 seconds
-// of game time, the first dose 1 millisecond after it is made.
+// once per switch-on and, repeating, every interval of game time while on
+// (an animated one on the blow of its animation, and read back from a
+// saved game it plays on from where it stood); a radiation zone doses the
+// living actors in its radius every 10 seconds of game time, the first dose
+// 1 millisecond after it is made.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/math/saturating.h"
@@ -15,7 +18,10 @@
 #include "game/entity/unusable/radiation.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/item_fixtures.h"
+#include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/sprite_parts.h"
 
 namespace {
 
@@ -261,6 +267,163 @@ TEST(DeathtrapTest, AnIntervalBelowZeroWaitsForGameTimeAsNoneDoes) {
     trap.think();
     trap.think();
     EXPECT_EQ(hitsOf(victim), 2u);
+  }
+}
+
+// ---- Animated death traps.
+
+constexpr const char* pressSprite = "sprites/objects/press.spr";
+
+// A press a world unit square: "default" one still frame shown again and
+// again, "Activate" and "Activated" the step scripts given (-42 is the
+// blow, a release without values).
+std::string pressSpriteBytes(std::vector<std::int16_t> activate, std::vector<std::int16_t> activated) {
+  Sprite sprite(pressSprite);
+  sprite.sizeX = 4;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 4;
+  sprite.animations = {sprite_parts::blankAnimation(3, 1, 16, 8)};
+  sprite.infos = {sprite_parts::record("default", 0, {0, -4}),
+                  sprite_parts::record("Activate", 0, std::move(activate)),
+                  sprite_parts::record("Activated", 0, std::move(activated))};
+  return map_data::spriteFileBytes(sprite);
+}
+
+// An animated press of the damage at the point, showing its "default".
+Deathtrap& makePress(const Vec3& at, std::int32_t damage, bool repeat, float interval = 3.0f) {
+  auto& trap = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  trap.animated = true;
+  trap.damage = damage;
+  trap.repeatDamage = repeat;
+  trap.repeatInterval = interval;
+  trap.position = at;
+  trap.setSprite(pressSprite);
+  trap.updateMapPosition();
+  trap.postLoad();
+  return trap;
+}
+
+// Switched on, an animated trap plays "Activate" and strikes on its blow,
+// not at the switch; a trap that does not repeat then shows "default"
+// again and strikes no more. Switched off before the blow, the animation
+// under way plays on and its blow still falls. The frames come 66 ms
+// apart, and a tick runs what is due by its own time, which the first tick
+// after the switch shares with it: "Activate" {0, 1, blow, 2} shows its
+// first frame as it is switched on, its second at the second tick, and
+// strikes at the third, showing its third frame.
+TEST(DeathtrapAnimated, ItStrikesOnTheBlowOfItsAnimationNotAtTheSwitch) {
+  for (const bool offAtOnce : {false, true}) {
+    SCOPED_TRACE(offAtOnce ? "switched off at once" : "left on");
+    ActorWorld w;
+    w.tree.write(pressSprite, pressSpriteBytes({0, 1, -42, 2}, {1, -42, 0}));
+    Deathtrap& trap = makePress(Vec3{10.0f, 0.0f, 10.0f}, 12, false);
+    BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    w.ticks(3);
+    ASSERT_EQ(trap.sequenceName, String("default"));
+    trap.setActivated(true);
+    if (offAtOnce) trap.setActivated(false);
+    EXPECT_EQ(trap.sequenceName, String("Activate"));
+    EXPECT_EQ(hitsOf(victim), 0u);
+    std::vector<std::size_t> hits;
+    for (int tick = 0; tick < 7; ++tick) {
+      w.ticks(1);
+      hits.push_back(hitsOf(victim));
+    }
+    EXPECT_EQ(hits, (std::vector<std::size_t>{0, 0, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(trap.sequenceName, String("default"));
+    ASSERT_EQ(victim.taken.size(), 1u);
+    EXPECT_EQ(victim.taken[0].damage, 12);
+    EXPECT_EQ(victim.taken[0].weapon, trap.handle);
+  }
+}
+
+// The trap as a saved game reads it back in its place: its record written
+// and read in the saved game's form into a new death trap, the old one gone.
+Deathtrap* readBackFromASavedGame(ActorWorld& w, Deathtrap& trap) {
+  const SavedGameScope form(true);
+  const std::string bytes = item_test::taggedBytes(trap);
+  trap.destroy();
+  w.world().drainRemovalQueue();
+  auto& copy = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  if (!item_test::readTagged(copy, bytes)) return nullptr;
+  copy.postLoad();
+  return &copy;
+}
+
+// A game saved while an animated trap plays goes on as the game that was
+// never saved: the trap read back plays on from where it stood and strikes
+// when it would have. Read back in "default" it lost the blow under way (a
+// press that does not repeat never struck at all), and a repeating one
+// without blow frames, as the sample's crusher plate, waited a whole
+// interval more before its next pass. Two presses, one saved and read
+// back, run side by side from the same switch.
+TEST(DeathtrapAnimated, SavedMidAnimationItStrikesAsTheGameNeverSaved) {
+  const struct {
+    const char* name;
+    std::vector<std::int16_t> activate;
+    std::vector<std::int16_t> activated;
+    bool repeat;
+    float interval;
+    int savedAfter;  // ticks after the switch
+    int ticks;
+  } cases[] = {
+      {"before the blow of a press that does not repeat", {0, 1, -42, 2}, {1, -42, 0}, false, 3.0f, 1, 10},
+      {"between two blows of a repeating press", {0, 1, -42, 2}, {0, 1, 1, -42, 2}, true, 3.0f, 7, 60},
+      {"a crusher whose passes come every interval", {1, 0, 1}, {0, 1}, true, 1.0f, 20, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    w.tree.write(pressSprite, pressSpriteBytes(c.activate, c.activated));
+    Deathtrap& kept = makePress(Vec3{10.0f, 0.0f, 10.0f}, 9, c.repeat, c.interval);
+    Deathtrap* saved = &makePress(Vec3{30.0f, 0.0f, 30.0f}, 9, c.repeat, c.interval);
+    BlastDummy& keptVictim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    BlastDummy& savedVictim = BlastDummy::make(Vec3{30.0f, 0.0f, 30.0f}, true);
+    w.ticks(2);
+    kept.setActivated(true);
+    saved->setActivated(true);
+    std::vector<std::size_t> keptHits;
+    std::vector<std::size_t> savedHits;
+    for (int tick = 0; tick < c.ticks; ++tick) {
+      if (tick == c.savedAfter) {
+        const String playing = saved->sequenceName;
+        saved = readBackFromASavedGame(w, *saved);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->sequenceName, playing);
+      }
+      w.ticks(1);
+      keptHits.push_back(hitsOf(keptVictim));
+      savedHits.push_back(hitsOf(savedVictim));
+    }
+    EXPECT_EQ(savedHits, keptHits);
+    EXPECT_GE(keptHits.back(), 1u);
+    EXPECT_EQ(saved->sequenceName, kept.sequenceName);
+  }
+}
+
+// The next step of a trap read back mid-animation comes within the longest
+// step a script can wait, 65,535 ms: one stored further ahead (a damaged
+// file) is brought to that, and one of none or no number leaves the step
+// the sprite's start set. Either way the blow under way still falls.
+TEST(DeathtrapAnimated, ANextStepStoredFarAheadComesWithinTheLongestStep) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (const float stored : {1e30f, infinity, 0.0f, -5.0f, nan}) {
+    SCOPED_TRACE(stored);
+    ActorWorld w;
+    w.tree.write(pressSprite, pressSpriteBytes({0, 1, -42, 2}, {1, -42, 0}));
+    Deathtrap& trap = makePress(Vec3{10.0f, 0.0f, 10.0f}, 9, false);
+    BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    w.ticks(2);
+    trap.setActivated(true);
+    trap.setNextEngineThink(stored);
+    Deathtrap* copy = readBackFromASavedGame(w, trap);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->sequenceName, String("Activate"));
+    EXPECT_GT(copy->nextEngineThink(), 0.0f);
+    EXPECT_LE(copy->nextEngineThink(), w.world().tickTime + 65.535f);
+    w.ticks(1000);
+    EXPECT_EQ(hitsOf(victim), 1u);
   }
 }
 
