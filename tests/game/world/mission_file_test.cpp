@@ -467,6 +467,60 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
   }
 }
 
+// A turn group damaged in the middle of the list (another tag, a member
+// count past the bytes left, a record of a later version, whose fields the
+// reader then takes for the next group's) fails the load as a damaged saved
+// state, and no half-read World starts. What the read took in before the
+// damage (the clocks, the groups ahead of it) stays in the World, unready,
+// until the next load, which takes none of it: a mission read next starts
+// outside combat without a turn order, a saved game with its own groups.
+TEST_F(SavedGameTest, ATurnGroupDamagedMidListFailsTheLoadAndLeavesNothingToTheNext) {
+  tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
+  const std::string whole = mission_fixture::savedStateOfVersion(5, true, true);
+  // The fixture's one group: "CT" 1, the initiative, two members.
+  const std::size_t groupAt = whole.find("CT");
+  const std::size_t groupEnd = groupAt + 5 + 4 + 4 + 2 * 4;
+  const auto withSecondGroup = [&](const ByteBuilder& second) {
+    ByteBuilder count;
+    count.u32(3);
+    ByteBuilder third;
+    third.header("CT", 1).f32(1.0f).u32(1).u16(5).i16(4);
+    return whole.substr(0, groupAt - 4) + count.bytes() + whole.substr(groupAt, groupEnd - groupAt) +
+           second.bytes() + third.bytes() + whole.substr(groupEnd);
+  };
+  ByteBuilder sound;
+  sound.header("CT", 1).f32(2.0f).u32(1).u16(6).i16(8);
+  const std::string good = withSecondGroup(sound);
+  struct Case {
+    const char* name;
+    ByteBuilder second;
+  };
+  Case cases[] = {{"another tag", {}}, {"a member count past the bytes", {}}, {"a later version", {}}};
+  cases[0].second.header("CU", 1).f32(2.0f).u32(1).u16(6).i16(8);
+  cases[1].second.header("CT", 1).f32(2.0f).u32(0x40000000u).u16(6).i16(8);
+  cases[2].second.header("CT", 2).f32(2.0f).u32(1).u16(6).i16(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedGameClient client(true);
+    EXPECT_EQ(load(savedGameFile(withSecondGroup(c.second)), true, true, &client, "user/save/a.sav"),
+              "damaged");
+    EXPECT_EQ(world.mapManager().mapReady, 0);
+
+    ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+    EXPECT_EQ(world.turnMode, 0);
+    EXPECT_TRUE(world.turnGroups.empty());
+    EXPECT_EQ(world.currentTurnGroup, 0);
+
+    ASSERT_EQ(load(savedGameFile(withSecondGroup(c.second)), true, true, &client, "user/save/a.sav"),
+              "damaged");
+    ASSERT_EQ(load(savedGameFile(good), true, true, &client, "user/save/b.sav"), "");
+    EXPECT_EQ(world.mapManager().mapReady, 1);
+    ASSERT_EQ(world.turnGroups.size(), 3u);
+    EXPECT_EQ(world.turnGroups[1].members, std::vector<EntityHandle>{EntityHandle(8, 6)});
+    EXPECT_EQ(world.turnGroups[2].initiative, 1.0f);
+  }
+}
+
 // Clocks that no running game has: a time that is not a number stops the
 // ticks for good (no tick time is below it), and counts or mission times
 // at the ends of their ranges overflow within the next ticks. So does a
