@@ -859,6 +859,63 @@ TEST_F(MissionFileTest, EveryCutOfTheBodyIsRefused) {
   EXPECT_EQ(load(missionFile(59, body)), "");
 }
 
+// A compressed body whose zlib stream fails (the file ends inside the
+// length word or the stream, a byte damaged at the start or deep inside a
+// stream of hundreds of kilobytes, a wrong checksum) is refused as no
+// mission, in both compressed layouts (with a length from version 20,
+// without one from 5 to 19), before anything of it is read: the World is
+// not reset and keeps the mission it held, unready.
+TEST_F(MissionFileTest, ABodyWhoseStreamFailsPartWayIsRefusedBeforeAnythingIsRead) {
+  tree.write("locale/errors/game.txt", "mission_readHeader = \"Header\"\r\n");
+  // A body of some 300 KB: the fixture's sections and letters of a small
+  // alphabet after them (which the reader never reaches), so that the
+  // stream is made of coded blocks and a damaged byte inside one breaks it
+  // where it lies.
+  std::string padding(300000, 'a');
+  std::uint32_t state = 12345;
+  for (char& letter : padding) {
+    state = state * 1103515245u + 12345u;
+    letter = static_cast<char>('a' + (state >> 16) % 16);
+  }
+  const auto damaged = [](std::string file, std::size_t at) {
+    file[at] = static_cast<char>(file[at] ^ 0x5A);
+    return file;
+  };
+  for (const std::int32_t version : {59, 19}) {
+    SCOPED_TRACE(version);
+    Fixture f;
+    f.version = version;
+    const std::string body = missionBody(f) + padding;
+    const std::string file = missionFile(version, body);
+    // "<world>\0", the version and a 0, and from 20 the length word.
+    const std::size_t streamAt = 8 + 3 + (version >= 20 ? 4 : 0);
+    ASSERT_EQ(load(file), "");
+    ASSERT_EQ(world.zones.size(), 1u);
+    struct Case {
+      const char* name;
+      std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"the stream's first byte damaged", damaged(file, streamAt)},
+        {"a byte damaged three quarters in", damaged(file, streamAt + (file.size() - streamAt) * 3 / 4)},
+        {"the checksum damaged", damaged(file, file.size() - 1)},
+        {"the stream cut half-way", file.substr(0, streamAt + (file.size() - streamAt) / 2)},
+        {"the stream cut before its checksum", file.substr(0, file.size() - 4)},
+        {"no stream", file.substr(0, streamAt)},
+    };
+    if (version >= 20)
+      cases.push_back({"the file ending inside the length word", file.substr(0, streamAt - 2)});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(load(c.bytes), "Header");
+      EXPECT_EQ(world.mapManager().mapReady, 0);
+      EXPECT_EQ(world.zones.size(), 1u);
+      EXPECT_EQ(world.timers.size(), 1u);
+      EXPECT_EQ(world.variables.getVariable("door"), "open");
+    }
+  }
+}
+
 TEST_F(MissionFileTest, TheErrorTextsNameTheFileAndTheElement) {
   EXPECT_EQ(World::formatMissionReadError("Players", "a.mission", 3), "Player 3 of a.mission is damaged");
   EXPECT_EQ(World::formatMissionReadError("Players", "a.mission", -1),
