@@ -497,6 +497,43 @@ TEST(ZarDraw, OtherDepthsDrawNothingAndStayUnlocked) {
   image->release();
 }
 
+// A ZAR image is only ever drawn from: setting a pixel and filling a
+// rectangle do nothing, so every primitive built on them (lines, ellipses,
+// rounded rectangles, outlines) and every copy into it, plain or dithered,
+// leave its runs and pixels as they were. Its pixel pointer is its run data
+// and its pitch 0: a write through them would damage the runs.
+TEST(ZarDraw, DrawingIntoAZarImageChangesNothing) {
+  ImageZAR* image = readRecord(sampleRecord());
+  ASSERT_NE(image, nullptr);
+  const std::vector<std::uint8_t> runs = image->runData();
+  std::vector<std::uint32_t> pixels;
+  for (std::int32_t y = 0; y < 2; ++y)
+    for (std::int32_t x = 0; x < 5; ++x) pixels.push_back(image->getPixel(Point(x, y)).word());
+  Image32* source = Image32::create(Point(5, 2));
+  source->rect(Rect(0, 0, 5, 2), Color32::rgb(250, 20, 30), true);
+  const Color32 red = Color32::rgb(255, 0, 0);
+  const Color32 seeThrough = Color32::rgb(10, 200, 10, 128);
+  const Rect clip(1, 0, 4, 2);
+  image->setPixel(Point(1, 1), red);
+  image->rect(Rect(0, 0, 5, 2), red, true);
+  image->rect(Rect(0, 0, 5, 2), seeThrough, true, &clip);
+  image->rect(Rect(-3, -3, 9, 9), red, false);
+  image->line(Point(0, 0), Point(4, 1), red);
+  image->ellipse(Rect(0, 0, 5, 2), red, true);
+  image->roundRect(Rect(0, 0, 5, 2), Point(2, 1), seeThrough, false, &clip);
+  image->moveRect(Point(1, 0), Rect(0, 0, 3, 2));
+  source->copyTo(image, Point(0, 0));
+  source->copyToDithered(image, Point(-1, 0));
+  EXPECT_EQ(image->runData(), runs);
+  std::vector<std::uint32_t> after;
+  for (std::int32_t y = 0; y < 2; ++y)
+    for (std::int32_t x = 0; x < 5; ++x) after.push_back(image->getPixel(Point(x, y)).word());
+  EXPECT_EQ(after, pixels);
+  EXPECT_EQ(image->lockCount(), 0);
+  source->release();
+  image->release();
+}
+
 TEST(ZarDraw, ReadingAgainRebuildsTheIndex) {
   const Record a = recordOf(2, 1, {2 << 2 | 1, 1, 2});
   const Record b = recordOf(1, 2, {1 << 2 | 1, 3, 1 << 2 | 1, 4});
