@@ -7,6 +7,7 @@
 #include "engine/map/map_entity.h"
 #include "engine/map/map_searches.h"
 #include "engine/report/error_record.h"
+#include "engine/sprite/sprite.h"
 #include "game/core/combat_message.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -118,6 +119,24 @@ void Deathtrap::postLoad() {
     entityFlags |= MapEntity::revealedBit;
   else
     flags |= MapObjectCore::invisibleFlag;
+  if (animated) warnOfMissingSequences();
+}
+
+// A sprite without "Activate" (or none) shows nothing as the trap is
+// switched on: no blow ever strikes for the switch. A repeating trap whose
+// sprite lacks "Activated" stops at the end of "Activate" and looks no
+// more: it strikes once a switch. The trap does as it would; the modder
+// learns why.
+void Deathtrap::warnOfMissingSequences() {
+  const Sprite* shown = sprite();
+  const auto warnOf = [&](const char* name, const char* when) {
+    if (shown != nullptr && shown->findAnimation(name) >= 0) return;
+    reportWarning("game/entity/unusable/deathtrap", __LINE__,
+                  "Deathtrap %s: animated, but its sprite \"%s\" has no sequence %s, which it plays %s",
+                  displayName.text(), spriteName.text(), name, when);
+  };
+  warnOf("Activate", "when switched on");
+  if (repeatDamage) warnOf("Activated", "while on");
 }
 
 void Deathtrap::damageTouching() {

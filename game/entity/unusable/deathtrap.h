@@ -65,6 +65,8 @@ class Deathtrap : public Entity {
   };
   // A saved game's trap plays on from where its sequence stood.
   void resumeStoredSequence();
+  // Tells of the sequences an animated trap plays that its sprite lacks.
+  void warnOfMissingSequences();
   // The next pass of a trap that passes at the given game time.
   float passAfter(std::int64_t time) const;
   void scheduleNext();

@@ -17,6 +17,7 @@
 #include "game/entity/unusable/deathtrap.h"
 #include "game/entity/unusable/radiation.h"
 #include "tests/game/entity/blast_fixture.h"
+#include "tests/game/entity/usable/sequence_sprite.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/map_data_tree.h"
@@ -424,6 +425,47 @@ TEST(DeathtrapAnimated, ANextStepStoredFarAheadComesWithinTheLongestStep) {
     EXPECT_LE(copy->nextEngineThink(), w.world().tickTime + 65.535f);
     w.ticks(1000);
     EXPECT_EQ(hitsOf(victim), 1u);
+  }
+}
+
+// An animated trap shows its action with "Activate" and, when it repeats,
+// "Activated". A sprite without the first (or no sprite at all) shows
+// nothing as the trap is switched on, so no blow ever strikes for the
+// switch; a repeating trap whose sprite lacks the second stops at the end
+// of "Activate" and never looks again, striking once a switch. Either is
+// the modder's sprite, told as the trap is read in; what the trap does is
+// unchanged. A trap that is not animated needs no sequence.
+TEST(DeathtrapAnimated, ASpriteWithoutTheSequencesItPlaysIsWarnedOfAsItIsReadIn) {
+  const struct {
+    const char* name;
+    std::vector<const char*> sequences;  // empty: no sprite
+    bool animated;
+    bool repeat;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"every sequence", {"default", "Activate", "Activated"}, true, true, {}},
+      {"no Activate", {"default", "Activated"}, true, true, {"Activate"}},
+      {"no Activated, repeating", {"default", "Activate"}, true, true, {"Activated"}},
+      {"no Activated, not repeating", {"default", "Activate"}, true, false, {}},
+      {"no sprite", {}, true, true, {"Activate", "Activated"}},
+      {"no sprite, not animated", {}, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    auto& trap = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+    trap.displayName = "Press";
+    trap.animated = c.animated;
+    trap.repeatDamage = c.repeat;
+    if (!c.sequences.empty()) {
+      w.tree.write(pressSprite, sequenceSpriteBytes(pressSprite, c.sequences));
+      trap.setSprite(pressSprite);
+    }
+    ReportCapture warnings;
+    trap.postLoad();
+    EXPECT_EQ(warnings.countContaining("Deathtrap Press: animated, but its sprite"), c.missing.size());
+    for (const std::string& name : c.missing)
+      EXPECT_EQ(warnings.countContaining("has no sequence " + name + ","), 1u) << name;
   }
 }
 
