@@ -16,6 +16,7 @@
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/byte_streams.h"
 #include "tests/support/little_endian.h"
 
 namespace {
@@ -756,6 +757,38 @@ TEST(TurnGroupRecord, VersionOneRoundTripsIndexFirstAndOtherVersionsReadNothingM
     TurnGroup part;
     EXPECT_FALSE(readFrom(part, bytes.substr(0, cut))) << cut;
     EXPECT_TRUE(part.members.empty());
+  }
+}
+
+// From a stream that cannot tell its size (as one over a pipe) the reader
+// cannot weigh a member count against the bytes left: a record cut inside
+// its member list fails as the read runs out, and the group keeps no member
+// of it and no initiative.
+TEST(TurnGroupRecord, ACutMemberListFromAStreamOfNoKnownSizeFailsAndKeepsNoMember) {
+  const auto readSizeless = [](TurnGroup& group, const std::string& bytes) {
+    BIStream input(false, new byte_streams::SizelessFile(bytes));
+    EXPECT_LT(input.bytesLeft(), 0);
+    return group.read(input);
+  };
+  TurnGroup group;
+  group.initiative = 3.5f;
+  group.members = {EntityHandle(3, 7), EntityHandle(4, 8), EntityHandle(5, 9)};
+  const std::string bytes = bytesOf(group);
+  TurnGroup whole;
+  ASSERT_TRUE(readSizeless(whole, bytes));
+  EXPECT_EQ(whole.members, group.members);
+  EXPECT_EQ(whole.initiative, 3.5f);
+  // The members start behind the header ("CT", 1), the initiative and the
+  // count.
+  constexpr std::size_t membersAt = 5 + 4 + 4;
+  for (std::size_t cut = membersAt; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    TurnGroup part;
+    part.members = {EntityHandle(1, 1)};
+    part.initiative = 9.0f;
+    EXPECT_FALSE(readSizeless(part, bytes.substr(0, cut)));
+    EXPECT_TRUE(part.members.empty());
+    EXPECT_EQ(part.initiative, 0.0f);
   }
 }
 
