@@ -170,6 +170,10 @@ TEST_F(ClientTest, AWrongVersionALostSessionAKickOrABrokenMessageCloseTheWindowW
       {"net_kicked", text(encodeSignal(messageKicked))},
       {"net_badMessage", frame(1, 5, {}) + "x"},
       {"net_badMessage", ByteBuilder().i32(1).i32(0).i32(0).i32(1001).i32(5).i32(1).bytes()},
+      // A count below none, one past the commands carried, a header cut.
+      {"net_badMessage", ByteBuilder().i32(1).i32(0).i32(0).i32(-1).i32(5).i32(1).bytes()},
+      {"net_badMessage", frame(1, 5, {command(1, CommandType::Stop)}).replace(12, 1, 1, '\2')},
+      {"net_badMessage", frame(1, 5, {}).substr(0, 20)},
       {"net_badMessage", ByteBuilder().i32(200).i32(4).bytes()},
   };
   for (const auto& c : cases) {
