@@ -112,11 +112,16 @@ std::vector<Member> walkFrom(std::int32_t choice, std::int16_t team, Vec3& point
     walked.push_back(member);
   }
   Frames frames;
-  std::int64_t now = 0;
+  // The frame step's clock starts where the World's real time stands: the
+  // World took it from the process's clock when the mission was loaded, and
+  // a start at 0 would take that much time off the first frame, so that
+  // late in a slow process the walk ran hardly a tick.
+  std::int64_t now = world.lastRealTime;
   for (std::int32_t tick = 0; tick < walkTickBound; ++tick) {
     now += 70;
     world.frame(now, &frames, nullptr);
   }
+  EXPECT_EQ(world.tickCount, walkTickBound);
   for (std::size_t i = 0; i < squad.size(); ++i) {
     walked[i].end = squad[i]->position;
     walked[i].endsOverFloor = overFloor(world, squad[i]->box);
