@@ -156,7 +156,11 @@ TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
       ASSERT_TRUE(game.started());
       ASSERT_NE(windowId(std::string("wait ") + captionText + " 20"), 0u) << gameOutput();
       ASSERT_TRUE(game.signal(s.number));
-      ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+      // A signal during start-up is taken at the first frame after the
+      // mission's load, which pumps no messages; on a busy machine under
+      // ASan that and the shutdown took over 10 s. The bound only keeps a
+      // game that never ends from holding the run.
+      ASSERT_TRUE(game.waitFor(60)) << gameOutput();
       EXPECT_EQ(game.endingSignal(), 0) << gameOutput();
       EXPECT_EQ(game.exitCode(), 0) << gameOutput();
       // What the end of a run leaves: the configuration and the log.
@@ -172,7 +176,7 @@ TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
     EXPECT_FALSE(game.waitFor(0.5)) << gameOutput();
     int code = 0;
     xWindow("close " + title + " 10", code);
-    ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+    ASSERT_TRUE(game.waitFor(60)) << gameOutput();
     EXPECT_EQ(game.exitCode(), 0) << gameOutput();
   });
 }
