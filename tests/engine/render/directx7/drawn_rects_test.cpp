@@ -61,10 +61,7 @@ class TextureRectTest : public Direct3DTest {
   }
   void TearDown() override {
     if (texture) texture->release();
-    if (renderer) {
-      renderer->drawContext = nullptr;
-      renderer->release();
-    }
+    if (renderer) renderer->release();
     renderer = nullptr;
     Direct3DTest::TearDown();
   }

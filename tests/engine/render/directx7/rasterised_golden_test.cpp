@@ -105,10 +105,7 @@ class GoldenFixture : public Direct3DTest {
     ASSERT_NE(renderer->font, nullptr);
   }
   void TearDown() override {
-    if (renderer) {
-      renderer->drawContext = nullptr;
-      renderer->release();
-    }
+    if (renderer) renderer->release();
     renderer = nullptr;
     Direct3DTest::TearDown();
   }
