@@ -115,11 +115,12 @@ void Deathtrap::resumeStoredSequence() {
 
 void Deathtrap::postLoad() {
   Entity::postLoad();
-  if (animated)
+  if (animated) {
     entityFlags |= MapEntity::revealedBit;
-  else
+    warnOfMissingSequences();
+  } else {
     flags |= MapObjectCore::invisibleFlag;
-  if (animated) warnOfMissingSequences();
+  }
 }
 
 // A sprite without "Activate" (or none) shows nothing as the trap is
