@@ -164,6 +164,13 @@ void Actor::queuePosture(std::uint8_t opcode) {
   change.command.issuer = entryIndex;
   const std::size_t queued = queue.size();
   queueCommand(change);
+  if (queue.size() == queued && isClimbing()) {
+    // Off the ladder with the climb's last step still showing: the return
+    // to the chosen stance is taken at the next think, as when nothing is
+    // queued. What was ordered after the walk waits for the walk's end.
+    chooseNextAction();
+    return;
+  }
   // Ahead of what was ordered after the walk: a pick-up or a use run in its
   // place, at the foot of a ladder, would be out of reach and lost.
   if (queue.size() > queued) std::rotate(queue.begin(), queue.end() - 1, queue.end());

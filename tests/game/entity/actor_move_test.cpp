@@ -316,18 +316,37 @@ TEST_F(Movement, InTurnsAClimberWithoutThePointsToStandEndsItsWalkAtTheLadder) {
 // after the walk waits for its end: a pick-up of something up on the
 // platform ran at the foot of the ladder, ahead of the stand, out of reach
 // and so lost; in turns the walk then ended there too, the stand not taken.
+// Off the ladder, at its top or its foot, the walker goes back to its
+// stance: that step waits for the climb's last step to end, and the
+// pick-up of something further on, run in its place, was lost as well.
 TEST_F(Movement, AWalkUpALadderTakesItsStancesBeforeWhatWasOrderedAfterIt) {
+  const Vec3 platform{36 * 0.25f, 9 * 0.25f, 34 * 0.25f};
   const struct {
     const char* what;
     const char* posture;
     bool inTurns;
-  } cases[] = {{"crouching, real time", "Crouch", false},
-               {"crouching, in turns", "Crouch", true},
-               {"prone, in turns", "Prone", true}};
-  const Vec3 top{34 * 0.25f, 9 * 0.25f, 34 * 0.25f};
+    Vec3 start;
+    Vec3 top;
+  } cases[] = {
+      {"crouching, real time", "Crouch", false, onFloor(26, 34), {34 * 0.25f, 9 * 0.25f, 34 * 0.25f}},
+      {"crouching, in turns", "Crouch", true, onFloor(26, 34), {34 * 0.25f, 9 * 0.25f, 34 * 0.25f}},
+      {"prone, in turns", "Prone", true, onFloor(26, 34), {34 * 0.25f, 9 * 0.25f, 34 * 0.25f}},
+      {"crouching, real time, to the platform's far corner", "Crouch", false, onFloor(26, 34),
+       {37 * 0.25f, 9 * 0.25f, 37 * 0.25f}},
+      {"prone, in turns, to the platform's far corner", "Prone", true, onFloor(26, 34),
+       {37 * 0.25f, 9 * 0.25f, 37 * 0.25f}},
+      {"crouching, real time, down and away from the ladder", "Crouch", false, platform, onFloor(15, 37)},
+      {"prone, in turns, down and away from the ladder", "Prone", true, platform, onFloor(15, 37)}};
+  // A walker that picks up in every posture: back in its stance before it
+  // reaches the item, it stoops for it crouching or lying.
+  w.tree.write("sprites/picker.spr", walkerSpriteBytes({record("CrouchPickup", 1, {0, -45, 1, 2}),
+                                                        record("PronePickup", 1, {0, -45, 1, 2})}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Actor& a = w.walker(onFloor(26, 34));
+    const Vec3& top = c.top;
+    const String& climb = top.y > c.start.y ? ActorNames::Climbup : ActorNames::Climbdown;
+    Actor& a = w.walker(c.start);
+    ASSERT_TRUE(a.setSprite("sprites/picker.spr"));
     if (c.inTurns) turns(a);
     a.attributes.modifiers.derived[Derived::maxActionPoints] = 25;
     a.attributes.recompute();
@@ -355,11 +374,12 @@ TEST_F(Movement, AWalkUpALadderTakesItsStancesBeforeWhatWasOrderedAfterIt) {
     a.setNextEngineThink(world.tickTime);
     for (int i = 0; i < 1500 && (a.pathFinder != nullptr || !a.queue.empty() || !a.isIdleAction()); ++i) {
       w.ticks(1);
-      climbed = climbed || a.currentAction == ActorNames::Climbup;
+      climbed = climbed || a.currentAction == climb;
     }
     w.ticks(40);
     EXPECT_TRUE(climbed);
     EXPECT_EQ(a.position.y, top.y);
+    EXPECT_EQ(a.posture, c.posture);
     EXPECT_EQ(a.getItems().size(), 1u);
     EXPECT_FALSE(lying.isValid() && lying.get()->isFiled());
     for (EntityHandle carried : a.getItems()) carried.get()->destroy();
