@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,28 +10,25 @@
 #include "engine/profile/profile.h"
 #include "platform/clock/clock.h"
 #include "platform/file/file_faults.h"
+#include "tests/engine/file/win32/disk_test_support.h"
 
 namespace {
 
 std::uint64_t fixedCycles() { return 5; }
 
 TEST(ProfileReportFile, WritesTheReportOrAnswersFalse) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() /
-                 ("kez_profile_report_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  // A folder of this run's own: runs of both builds, or of one build twice,
+  // may go side by side.
+  const disk_test::TempTree dir;
   plat::setCycleSource(fixedCycles);
-  fileManager.setSearchPath((dir.string() + "/").c_str());
+  fileManager.setSearchPath(dir.deviceRoot());
   {
     Profile section("written");
     EXPECT_TRUE(printProfileReportTo("report.txt"));
-    std::ifstream in(dir / "report.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("   0.00%  |              0   |  written\n"), std::string::npos);
-    EXPECT_EQ(text.str().rfind("-----------------------------------------------------------------\n\n"),
-              text.str().size() - 67);
+    const std::string text = dir.read("report.txt");
+    EXPECT_NE(text.find("   0.00%  |              0   |  written\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("-----------------------------------------------------------------\n\n"),
+              text.size() - 67);
     EXPECT_FALSE(printProfileReportTo("no_such_folder/report.txt"));
     // A disk that takes none of it is no report written.
     plat::fileFaults().failWrites = 1;
@@ -56,7 +50,6 @@ TEST(ProfileReportFile, WritesTheReportOrAnswersFalse) {
     plat::fileFaults().failWrites = 0;
   }
   plat::setCycleSource(nullptr);
-  fs::remove_all(dir);
 }
 
 }  // namespace
