@@ -368,7 +368,9 @@ TEST_F(DPWireTest, AnIdComingRoundSkipsThePlayersStillInTheGame) {
 TEST_F(DPWireTest, SilentConnectionsOfOneMachineKeepNobodyElseOut) {
   AcceptsFromAnotherMachine backend;
   const network_test::BackendScope scope(backend);
-  directPlaySettings().connectTimeoutMs = 1000;
+  // Until the player has joined, however long a busy machine takes to join
+  // it, the silent connections keep their places.
+  directPlaySettings().connectTimeoutMs = 60000;
   HandlerLog hostLog;
   DPTCPNetwork* host = makeHost(hostLog);
   const std::uint16_t port = host->directPlay->listeningPort();
@@ -394,6 +396,8 @@ TEST_F(DPWireTest, SilentConnectionsOfOneMachineKeepNobodyElseOut) {
   } catch (const Exception& error) {
     FAIL() << "the player could not join: " << error.message().text();
   }
+  // From here on a join of theirs gives up after a second.
+  directPlaySettings().connectTimeoutMs = 1000;
   ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
   EXPECT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 1; }, 5000));
   EXPECT_EQ(host->links.size(), 1u);
@@ -445,16 +449,18 @@ TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
 // before the connection joined, or after its last ping) or not of the last
 // few minutes measures nothing, however long the machine has been up.
 TEST_F(DPWireTest, AnAnswerToAPingWithAStampFromNowhereMeasuresNothing) {
+  // The layer's clock: a steady one, in milliseconds. Read before the host
+  // is made, so that a second before it is before the join however long a
+  // busy machine takes to get there.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
   HandlerLog hostLog;
   DPTCPNetwork* host = makeHost(hostLog);
   RawPeer peer(host->directPlay->listeningPort());
   ASSERT_TRUE(pollUntil([&] { return peer.connected(); }));
   peer.sendJoin();
   ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
-  // The layer's clock: a steady one, in milliseconds.
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
   for (const std::int64_t stamp :
        {std::numeric_limits<std::int64_t>::min() + 5, std::int64_t(-1), now - 3600000, now - 1000,
         now + 3600000, std::numeric_limits<std::int64_t>::max()}) {
