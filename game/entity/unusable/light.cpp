@@ -130,6 +130,7 @@ void Light::stream(EntityStream& s) {
   s.boolField("Use Fog", useFog, false, FieldFlags::instance | FieldFlags::classTemplate);
   s.realField("Fog Alpha", fogAlpha, 0.0f, FieldFlags::instance | FieldFlags::classTemplate);
   if (s.mode == StreamMode::read) {
+    warnOfValuesOutOfRange();
     keepFinite(color1);
     keepFinite(color2);
     keepFinite(fogAlpha, 0.0f);
@@ -164,6 +165,45 @@ void Light::stream(EntityStream& s) {
     if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr) scheduleNextStep();
   }
   updateRadius();
+}
+
+namespace {
+
+bool colourOutOfRange(const ColorVector& c) {
+  const auto outside = [](float v) { return !(v >= 0.0f && v <= 1.0f); };
+  return outside(c.r) || outside(c.g) || outside(c.b);
+}
+
+}  // namespace
+
+void Light::warnOfValuesOutOfRange() {
+  // Each of these lights otherwise than the file's maker can have meant,
+  // or not at all, without a sign: the modder hears of it as the light is
+  // read in. What the light does with them stays as it is.
+  const char* name = internalName.text();
+  const auto warnOfColour = [&](const char* key, const ColorVector& c) {
+    if (!colourOutOfRange(c)) return;
+    reportWarning(lightSource, __LINE__,
+                  "light %s: %s (%g, %g, %g) lies outside 0..1: a part above 1 outshines white, one below 0 "
+                  "takes light away, one endless or no number is taken as 1",
+                  name, key, static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b));
+  };
+  warnOfColour("Color1", color1);
+  if (useColor2) warnOfColour("Color2", color2);
+  for (std::uint32_t i = 0; i < intensity.length(); ++i) {
+    if (intensity[i] >= 'a' && intensity[i] <= 'z') continue;
+    reportWarning(lightSource, __LINE__,
+                  "light %s: its intensity pattern \"%s\" holds a step other than a to z: one before a "
+                  "shines as a (full), one after z as z (none)",
+                  name, intensity.text());
+    break;
+  }
+  if (useArc && arcDegrees <= 0)
+    reportWarning(lightSource, __LINE__, "light %s: an arc of %d degrees lights nothing off its facing axis",
+                  name, static_cast<int>(arcDegrees));
+  if (useFog && !(fogAlpha > 0.0f))
+    reportWarning(lightSource, __LINE__, "light %s: a fog light with a Fog Alpha of %g: it gives no fog",
+                  name, static_cast<double>(fogAlpha));
 }
 
 String Light::sequenceOf(EntityHandle target) {

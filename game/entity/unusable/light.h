@@ -134,6 +134,9 @@ class Light : public Entity, public LightSource {
 
  private:
   void updateRadius();
+  // Warns of a colour outside 0..1, a pattern step other than "a"–"z", an
+  // arc or a fog alpha that leaves the light dark: values read from a file.
+  void warnOfValuesOutOfRange();
   // The pattern's next step, one rate on from the World's tick time; a rate
   // below the fastest step (0 among them) waits the fastest step.
   void scheduleNextStep();

@@ -615,6 +615,93 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   }
 }
 
+// A modder's file may give a light a colour of bytes (255 for full), a
+// pattern in capitals or digits, an arc of 0 or a fog light no alpha: the
+// light then blazes white, never flickers, or stays dark, and nothing said
+// so. Each is warned of once as the light is read; values it can show are
+// read silently, and what the light does is unchanged.
+TEST(LightTest, AFileGivingALightValuesItCannotShowIsWarnedOfAsItIsReadIn) {
+  item_test::ItemWorld items;
+  struct Case {
+    const char* how;
+    void (*set)(Light&);
+    const char* warning;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"colour in bytes",
+       [](Light& l) {
+         l.color1 = ColorVector{255.0f, 200.0f, 100.0f};
+       },
+       "Color1"},
+      {"colour below 0",
+       [](Light& l) {
+         l.color1 = ColorVector{0.5f, -0.25f, 0.5f};
+       },
+       "Color1"},
+      {"colour of no number",
+       [](Light& l) {
+         l.color1 = ColorVector{NAN, 0.5f, 0.5f};
+       },
+       "Color1"},
+      {"edge colour in bytes",
+       [](Light& l) {
+         l.useColor2 = true;
+         l.color2 = ColorVector{0.0f, 0.0f, 255.0f};
+       },
+       "Color2"},
+      {"edge colour unused",
+       [](Light& l) {
+         l.color2 = ColorVector{0.0f, 0.0f, 255.0f};
+       },
+       ""},
+      {"pattern in capitals", [](Light& l) { l.intensity = "AZ"; }, "intensity pattern"},
+      {"pattern with a space", [](Light& l) { l.intensity = "a z"; }, "intensity pattern"},
+      {"arc of 0",
+       [](Light& l) {
+         l.useArc = true;
+         l.arcDegrees = 0;
+       },
+       "arc of 0"},
+      {"arc below 0",
+       [](Light& l) {
+         l.useArc = true;
+         l.arcDegrees = -90;
+       },
+       "arc of -90"},
+      {"arc unused", [](Light& l) { l.arcDegrees = 0; }, ""},
+      {"fog without alpha", [](Light& l) { l.useFog = true; }, "Fog Alpha"},
+      {"shown as meant",
+       [](Light& l) {
+         l.color1 = ColorVector{0.0f, 1.0f, 0.5f};
+         l.useColor2 = true;
+         l.color2 = ColorVector{1.0f, 0.0f, 0.0f};
+         l.intensity = "azmq";
+         l.useArc = true;
+         l.arcDegrees = 360;
+         l.useFog = true;
+         l.fogAlpha = 0.5f;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Light& source = newLight();
+    c.set(source);
+    const std::string bytes = item_test::taggedBytes(source);
+    source.destroy();
+    ReportCapture warnings;
+    Light& read = newLight();
+    ASSERT_TRUE(item_test::readTagged(read, bytes));
+    if (c.warning[0] == '\0') {
+      EXPECT_EQ(warnings.countContaining("light Light"), 0u);
+    } else {
+      EXPECT_EQ(warnings.countContaining("light Light"), 1u);
+      EXPECT_EQ(warnings.countContaining(c.warning), 1u);
+    }
+    read.destroy();
+  }
+}
+
 // ---- The seeds of the fuzz target effect_stream: a class byte (0 light,
 // 1 mover, 2 combat effect), then what the writer makes of the record.
 // Kept in step with the writer here, written anew with KEZ_WRITE_CORPUS=1.

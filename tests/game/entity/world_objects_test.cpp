@@ -81,6 +81,8 @@ TEST(Light, FieldsStreamUnderTheirNamesAndTheRadiusFollows) {
   light.radius = 3.0f;
   light.nightOnly = true;
   light.useFog = true;
+  // A fog light that gives fog: one without is warned of as it is read.
+  light.fogAlpha = 0.5f;
   light.color1 = ColorVector{0.2f, 0.4f, 0.6f};
   const std::string bytes = written([&](BOStream& out) { writeEntityFields(light, out, false); });
   for (const char* name : {"Radius (meters)", "Night Only", "Use Fog", "Color1"})
@@ -93,6 +95,7 @@ TEST(Light, FieldsStreamUnderTheirNamesAndTheRadiusFollows) {
   EXPECT_EQ(copy.radiusSquared, 9.0f);
   EXPECT_TRUE(copy.nightOnly);
   EXPECT_TRUE(copy.useFog);
+  EXPECT_EQ(copy.fogAlpha, 0.5f);
   EXPECT_EQ(copy.color1, light.color1);
 }
 
