@@ -204,6 +204,16 @@ void Actor::postLoad() {
   updateFacingFrame();
   if (map() == nullptr) return;
 
+  if (!loadingSavedGame) {
+    applyOverrideItems();
+    // Armour and armour items: the armour the actor starts in is worn (its
+    // Effect lent once, its sprite set shown). Before the sequence below:
+    // a new sprite starts its sequence over and takes its standing box, so
+    // a corpse dressed after its death had run to its end would die again
+    // and stand off the ground.
+    handSlots[armourSlot].item.get()->onEquip(handle, armourSlot);
+  }
+
   if (isAlive()) {
     // "Start Burrowed" puts a creature under ground as it first comes onto
     // the map, and is spent then even when it cannot dig in, lying asleep
@@ -236,12 +246,6 @@ void Actor::postLoad() {
     runDeathToEnd();
   }
 
-  if (!loadingSavedGame) {
-    applyOverrideItems();
-    // Armour and armour items: the armour the actor starts in is worn (its
-    // Effect lent once, its sprite set shown).
-    handSlots[armourSlot].item.get()->onEquip(handle, armourSlot);
-  }
   if (isAlive()) {
     applyLevelField();
     createUnarmedWeapons();

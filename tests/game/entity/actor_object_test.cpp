@@ -15,6 +15,7 @@
 #include "game/core/game_data.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/sentry_ai.h"
+#include "game/entity/collectable/armour.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/actor_fixture.h"
@@ -191,6 +192,48 @@ TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
     // Flat on the ground, its box without height.
     EXPECT_EQ(corpse->box.y1, corpse->box.y0);
     EXPECT_FLOAT_EQ(corpse->anchor.x, -0.25f);
+  }
+}
+
+// A corpse placed in its armour is dressed in the armour's sprite set as
+// it comes onto the map, and lies as any corpse placed from its file does:
+// at the last frame of its death, flat on the ground. Dressed after its
+// death had been run to its end, it took the new sprite's standing box
+// laid down (two units high, where a corpse has none) and started its
+// death over, dying again in front of the player as the mission began.
+TEST(ActorObject, ACorpsePlacedInItsArmourLiesDressedAtTheLastFrameOfItsDeath) {
+  rules_test::GameDataScope tables;
+  std::vector<SequenceLayout> layouts = standardSequences();
+  std::erase_if(layouts, [](const SequenceLayout& layout) { return layout.name == "Death"; });
+  layouts.push_back({"Death", {0, 1, 2}});
+  for (bool overridden : {false, true}) {
+    SCOPED_TRACE(overridden);
+    ActorWorld w(layouts);
+    w.writeUnarmedWeapons();
+    w.tree.write("sprites/characters/LeatherMale.spr", characterSpriteBytes(layouts));
+    TestActor& corpse = w.actor();
+    auto& armour = *static_cast<Armour*>(Armour::classType.create(true));
+    armour.itemType = "Leather";
+    Actor::HandSlot& slot = corpse.handSlots[Actor::armourSlot];
+    if (overridden) {
+      slot.overridden = true;
+      slot.overrideItem = armour.handle;
+    } else {
+      slot.item = armour.handle;
+    }
+    corpse.makeDead = 1;
+    corpse.postLoad();
+    ASSERT_FALSE(corpse.isAlive());
+    ASSERT_EQ(slot.item, armour.handle);
+    EXPECT_TRUE(armour.beenApplied);
+    EXPECT_EQ(corpse.spriteName, "sprites/characters/LeatherMale.spr");
+    EXPECT_EQ(corpse.getPosture(), "Death");
+    EXPECT_EQ(corpse.sequenceName, "Death");
+    EXPECT_EQ(corpse.sequenceFrame, corpse.stepScript.size());
+    EXPECT_EQ(corpse.animationFrame, 2);
+    EXPECT_EQ(corpse.deathFinished, 1);
+    EXPECT_EQ(corpse.box.y1, corpse.box.y0);
+    EXPECT_FLOAT_EQ(corpse.anchor.x, -0.25f);
   }
 }
 
