@@ -1,5 +1,8 @@
 #include "game/entity/collectable/skill_tools.h"
 
+#include <algorithm>
+
+#include "engine/report/error_record.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -142,4 +145,22 @@ void SkillConsumable::stream(EntityStream& s) {
                 FieldFlags::classTemplate);
   s.intField("Number of uses", numberOfUses, 1, FieldFlags::classTemplate);
   s.intField("Remaining uses", remainingUses, 1, FieldFlags::classTemplate);
+  if (s.mode == StreamMode::read) warnOfUselessSettings();
+}
+
+void SkillConsumable::warnOfUselessSettings() {
+  // Either leaves the kit doing nothing it was made for, without a sign:
+  // a file giving only the Entity's "Item Type" reads "None" here, for
+  // "skillType" is read after it and wins. The modder hears of it as the
+  // kit is read in.
+  const std::vector<String>& skills = skillTypeChoices();
+  if (std::find(skills.begin() + 1, skills.end(), itemType) == skills.end())
+    reportWarning("game/entity/collectable/skill_tools", __LINE__,
+                  "Skill consumable %s: skill type \"%s\" (its \"skillType\", read after \"Item Type\") is "
+                  "none of firstAid, doctor and repair: it heals and repairs nothing",
+                  displayName.text(), itemType.text());
+  if (remainingUses <= 0)
+    reportWarning("game/entity/collectable/skill_tools", __LINE__,
+                  "Skill consumable %s: Remaining uses %d leaves it no use: it counts as used up and heals nobody",
+                  displayName.text(), static_cast<int>(remainingUses));
 }

@@ -127,4 +127,8 @@ class SkillConsumable : public SkillTool {
 
  protected:
   String toolSkill() override { return itemType; }
+
+ private:
+  // A skill none of the three, or no use left: warned of as it is read.
+  void warnOfUselessSettings();
 };

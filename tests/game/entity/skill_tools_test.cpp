@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -180,6 +182,55 @@ TEST(SkillConsumable, EachAskSpendsAUseAndTheLastReportsItUsedUp) {
   SkillConsumable& same = skillKit("firstAid", 3);
   EXPECT_TRUE(fresh.canMergeWith(same.handle));
   EXPECT_FALSE(fresh.canMergeWith(kit.handle));
+}
+
+// A kit whose skill is none of the three, or that has no use left, heals
+// (or repairs) nothing, unexplained: it is warned of as it is read in, by
+// name and value. A file that names the skill only as the Entity's "Item
+// Type" reads "None", for "skillType" comes after it; a kit that can work
+// reads in silently.
+TEST(SkillConsumable, AKitThatCanDoNothingIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    const char* skill;
+    std::int32_t uses;
+    // The "skillType" record renamed away: only "Item Type" names the skill.
+    bool itemTypeOnly;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"firstAid", 3, false, nullptr},
+      {"doctor", 1, false, nullptr},
+      {"repair", 2, false, nullptr},
+      {"None", 1, false, "\"None\""},
+      {"first aid", 1, false, "\"first aid\""},
+      {"firstAid", 3, true, "\"None\""},
+      {"firstAid", 0, false, "Remaining uses 0"},
+      {"doctor", -2, false, "Remaining uses -2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.skill) + " " + std::to_string(c.uses) + (c.itemTypeOnly ? " item type only" : ""));
+    ItemWorld w;
+    SkillConsumable& kit = skillKit(c.skill, 3);
+    kit.remainingUses = c.uses;
+    std::string bytes = entity_test::entityFileBytes(kit.handle);
+    if (c.itemTypeOnly) {
+      const std::size_t at = bytes.find("skillType");
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, 9, "skillTypX");
+    }
+    ReportCapture warnings;
+    auto* copy = dynamic_cast<SkillConsumable*>(entity_test::readEntityFileBytes(bytes).get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getAmmoCount(), c.uses);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      EXPECT_EQ(copy->itemType, String(c.skill));
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("Kit"), std::string::npos) << warnings.last();
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
 }
 
 // First aid with the real Actor: the healer's kit is used on the patient.

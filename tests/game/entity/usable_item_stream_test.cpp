@@ -20,6 +20,7 @@
 #include "game/entity/collectable/skill_tools.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ TEST(UsableItemStream, EntityFilesReadBackAsTheirClassAndDefaultsFillAnEmptyReco
 TEST(UsableItemStream, ARecordCutAnywhereReadsWithoutHarm) {
   ItemWorld w;
   const std::vector<Entity*> items = itemsOffTheirDefaults();
+  // A kit cut before its skill reads "None", and is warned of.
+  ReportCapture warnings;
   for (std::size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(items[i]->className.text());
     const std::string bytes = item_test::taggedBytes(*items[i]);
