@@ -805,9 +805,16 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Streams the engine think time under a class's own key (an AI brain
   // stores it as "nextEngineThink"), keeping the World's entry in step.
   void streamNextEngineThink(EntityStream& stream, const char* name, float defaultValue, std::int32_t flags);
-  // What a class keeps of the streamed sequence state before setSprite
-  // starts "default" again; its name is in sequenceAtRead by then.
-  virtual void keepStoredSequence() {}
+  // Where the stored sequence stood, as the last read found it before
+  // setSprite started "default" again (its name is in sequenceAtRead): a
+  // class whose sequence goes on after a saved game resumes from here.
+  struct SequenceStep {
+    std::uint16_t frame = 0;
+    std::uint16_t animationFrame = 0;
+    std::uint16_t delay = 0;
+    float think = 0.0f;
+  };
+  SequenceStep stepAtRead;
 
  private:
   // The sprite's animation and facing taken from the streamed sequence

@@ -181,7 +181,7 @@ void Entity::rebuildSpriteAfterStream() {
     }
   }
   sequenceAtRead = stored;
-  keepStoredSequence();
+  stepAtRead = SequenceStep{sequenceFrame, animationFrame, sequenceDelay, nextEngineThink()};
   setSprite(spriteName);
 }
 

@@ -166,17 +166,12 @@ void CombatFX::stream(EntityStream& s) {
   // set anew, the sprite put it at frame 0 with its sequence's next step,
   // which would end the pool at once. It shrinks on from where it was.
   if (s.mode == StreamMode::read && effectState == hitPool) {
-    sequenceFrame = storedFrame_;
-    animationFrame = storedFrame_;
-    if (std::isfinite(storedThink_)) setNextEngineThink(storedThink_);
+    sequenceFrame = stepAtRead.frame;
+    animationFrame = stepAtRead.frame;
+    if (std::isfinite(stepAtRead.think)) setNextEngineThink(stepAtRead.think);
     updateFacingFrame();
   }
   flags |= MapObjectCore::flag0001;
-}
-
-void CombatFX::keepStoredSequence() {
-  storedFrame_ = sequenceFrame;
-  storedThink_ = nextEngineThink();
 }
 
 void CombatFX::destroy() {

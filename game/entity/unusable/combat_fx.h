@@ -116,16 +116,7 @@ class CombatFX : public Entity {
   // a body.
   bool weaponKept = false;
 
- protected:
-  // Notes the frame and the next think a read found, before setting the
-  // sprite again starts its "default" afresh.
-  void keepStoredSequence() override;
-
  private:
-  // What a read found of a pool from a hit: the frame counts the thinks it
-  // has left, and the think is its next shrink.
-  std::uint16_t storedFrame_ = 0;
-  float storedThink_ = 0.0f;
   // The impact sound names refused so far, each warned about once.
   periphery::RepeatedDataName refusedSounds_;
   // A mover attached to this effect, with the target's visibility; null

@@ -88,10 +88,6 @@ void Deathtrap::stream(EntityStream& s) {
   flags |= MapObjectCore::flag0001;
 }
 
-void Deathtrap::keepStoredSequence() {
-  storedStep_ = StoredStep{sequenceFrame, animationFrame, sequenceDelay, nextEngineThink()};
-}
-
 // Setting the sprite again after a read starts "default": a trap saved
 // while it played "Activate" would lose the blow under way (one that does
 // not repeat would never strike for that switch), and a repeating one its
@@ -99,17 +95,16 @@ void Deathtrap::keepStoredSequence() {
 // late. The stored sequence goes on from its step, at its next think.
 void Deathtrap::resumeStoredSequence() {
   if (sequenceAtRead.isEmpty() || !BaseEntity::startDefaultSequence(sequenceAtRead)) return;
-  sequenceFrame = storedStep_.frame;
-  animationFrame = storedStep_.animationFrame;
-  sequenceDelay = storedStep_.delay;
+  sequenceFrame = stepAtRead.frame;
+  animationFrame = stepAtRead.animationFrame;
+  sequenceDelay = stepAtRead.delay;
   started = sequenceFrame != 0xFFFF ? 1 : 0;
   // The next step comes one delay or wait of the script after the last at
   // most, 16-bit milliseconds each. One stored further ahead (a damaged
   // file) would hold the trap still as long, and one of none for good:
   // the step the sprite's start set stays then.
   constexpr float longestStep = 65.535f;
-  if (storedStep_.think > 0.0f)
-    setNextEngineThink(std::min(storedStep_.think, deathtrapClock() + longestStep));
+  if (stepAtRead.think > 0.0f) setNextEngineThink(std::min(stepAtRead.think, deathtrapClock() + longestStep));
   updateFacingFrame();
 }
 

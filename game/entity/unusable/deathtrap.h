@@ -51,18 +51,7 @@ class Deathtrap : public Entity {
   // Game time in milliseconds of the next pass.
   float nextActivateTime = 0.0f;
 
- protected:
-  void keepStoredSequence() override;
-
  private:
-  // Where the stored sequence stood, kept from a read before setting the
-  // sprite again starts "default".
-  struct StoredStep {
-    std::uint16_t frame = 0;
-    std::uint16_t animationFrame = 0;
-    std::uint16_t delay = 0;
-    float think = 0.0f;
-  };
   // A saved game's trap plays on from where its sequence stood.
   void resumeStoredSequence();
   // Tells of the sequences an animated trap plays that its sprite lacks.
@@ -70,6 +59,4 @@ class Deathtrap : public Entity {
   // The next pass of a trap that passes at the given game time.
   float passAfter(std::int64_t time) const;
   void scheduleNext();
-
-  StoredStep storedStep_;
 };
