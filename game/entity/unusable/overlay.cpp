@@ -40,6 +40,8 @@ void Overlay::markAsOverlay() {
 
 void Overlay::stream(EntityStream& s) {
   Entity::stream(s);
+  // Read from a stream: its post-load takes up the sequence stored.
+  if (s.bringsValuesIn()) readBack_ = true;
   flags |= MapObjectCore::flag0001;
   s.classMarker("Overlay");
   s.boolField("isCurrent", isCurrent, false, 0);
@@ -64,8 +66,14 @@ void Overlay::postLoad() {
   }
   // The read set the sprite again, which started its "default": a loop
   // there would cover the entity for good. The sequence it showed plays
-  // again from its start, and its end takes the overlay away.
-  if (!sequenceAtRead.isEmpty() && !(sequenceName == sequenceAtRead)) startDefaultSequence(sequenceAtRead);
+  // again from its start, and its end takes the overlay away. A sprite that
+  // no longer holds it (changed since the save, or gone) leaves nothing of
+  // it to show: the overlay goes, as one opened for a missing sequence does.
+  if (readBack_ && (sequenceAtRead.isEmpty() ||
+                    (!(sequenceName == sequenceAtRead) && !startDefaultSequence(sequenceAtRead)))) {
+    onSequenceEnd();
+    return;
+  }
   // The entity owns it again, so that its next overlay replaces this one
   // and it goes with the entity.
   if (isCurrent && ownerShows && !owner->overlay.isValid()) owner->overlay = handle;

@@ -48,4 +48,6 @@ class Overlay : public Entity {
   // Its sprite is being set: the end of the "default" that starts with it
   // is not the end of the overlay (run time only).
   bool settingSprite_ = false;
+  // Read from a stream, not made during the load (run time only).
+  bool readBack_ = false;
 };

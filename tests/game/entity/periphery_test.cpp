@@ -846,6 +846,26 @@ TEST(Overlay, ReadBackInTheMiddleOfItsPlayItShowsItsOwnSequenceAndGoes) {
   EXPECT_EQ(shown->destroying, 1);
 }
 
+TEST(Overlay, ReadBackWhereItsSpriteNoLongerHoldsItsSequenceItGoes) {
+  // The leaf's sprite changed between the save and the load (a data update)
+  // and lost the overlay's sequence: nothing of it is left to show, and the
+  // overlay goes, as one opened for a missing sequence does, instead of
+  // covering its entity with the sprite's "default" loop for good.
+  std::string section;
+  ASSERT_NO_FATAL_FAILURE(saveShowingAnOverlay(1, section));
+  DecorWorld d;
+  constexpr std::int16_t loop = -4;
+  d.w.tree.write("sprites/leaf.spr",
+                 map_data::unitSpriteBytes("sprites/leaf.spr", walker_test::animation(3),
+                                           {walker_test::record("default", 0, {0, 1, 2, loop}, leafStride)}));
+  World& world = d.world();
+  ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+  world.postLoadEntities();
+  ASSERT_NE(firstLive<Scenary>(world), nullptr);
+  d.tickEveryEntity(100);
+  EXPECT_EQ(firstLive<Overlay>(world), nullptr);
+}
+
 TEST(Overlay, ReadBackBesideTheOverlayItsEntityOpensAgainItGoes) {
   // The read sets the flare's sprite again, whose "default" opens a fresh
   // overlay at once: the stored one, of its earlier play, is no longer
