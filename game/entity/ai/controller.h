@@ -42,8 +42,9 @@ struct ThreatRecord {
 // One point of the squad's route.
 struct WaypointRecord {
   // A point made from a placed WayPoint: its position, its handle and its
-  // "Next Waypoint List" read as integers.
-  static WaypointRecord fromWayPoint(EntityHandle waypoint);
+  // "Next Waypoint List" read as integers. The entries that are not wholly
+  // a number (read as far as they are one) go to `unread` when given.
+  static WaypointRecord fromWayPoint(EntityHandle waypoint, std::vector<String>* unread = nullptr);
 
   Vec3 facing;
   Vec3 position;

@@ -26,7 +26,7 @@ bool compareWaypointIndex(EntityHandle a, EntityHandle b) {
 
 }  // namespace
 
-WaypointRecord WaypointRecord::fromWayPoint(EntityHandle waypoint) {
+WaypointRecord WaypointRecord::fromWayPoint(EntityHandle waypoint, std::vector<String>* unread) {
   WaypointRecord record;
   Entity* entity = waypoint.get();
   record.position = entity->position;
@@ -36,8 +36,12 @@ WaypointRecord WaypointRecord::fromWayPoint(EntityHandle waypoint) {
   // Decimal, or hexadecimal and octal by their prefixes, as the text
   // stream reads an integer: past the 32-bit range at its nearest end, not
   // wrapped round onto some point of the route.
-  for (const String& token : tokens)
-    record.next.push_back(clampToInt32(static_cast<std::int64_t>(std::strtoll(token.text(), nullptr, 0))));
+  for (const String& token : tokens) {
+    char* end = nullptr;
+    const long long value = std::strtoll(token.text(), &end, 0);
+    record.next.push_back(clampToInt32(static_cast<std::int64_t>(value)));
+    if (unread != nullptr && (end == token.text() || *end != '\0')) unread->push_back(token);
+  }
   return record;
 }
 
@@ -81,7 +85,16 @@ void Controller::bindOrderedRoute() {
   for (EntityHandle handle : tagged) {
     Entity* entity = handle.get();
     if (entity->isFiled() && entity->isWayPoint()) {
-      waypoints.push_back(WaypointRecord::fromWayPoint(handle));
+      std::vector<String> unread;
+      waypoints.push_back(WaypointRecord::fromWayPoint(handle, &unread));
+      // A misspelt entry ("2a", "one", "1.5") still leads somewhere: to
+      // whatever the number it begins with names, 0 when none.
+      for (const String& token : unread) {
+        reportWarning(reportSource, __LINE__,
+                      "Waypoint list %s, node: %d. Next node %s is not a number. Location(%d, %d, %d)",
+                      moveTargetTag.text(), static_cast<int>(waypoints.size()) - 1, token.text(),
+                      cell(entity->position.x), cell(entity->position.y), cell(entity->position.z));
+      }
       const std::int32_t index = entity->getWaypointIndex();
       if (index != expected) {
         reportWarning(reportSource, __LINE__,

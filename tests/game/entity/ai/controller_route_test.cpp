@@ -144,6 +144,39 @@ TEST(ControllerRoute, ANextBeyondTheRouteIsReportedOnceAndNothingBindsWithoutPoi
   EXPECT_EQ(lastMessage(warnings), "Controller: 1, has no waypoints");
 }
 
+// A misspelt entry of a "Next Waypoint List" still sends the patrol
+// somewhere (as far as it is a number, 0 when not at all): the bind says so.
+TEST(ControllerRoute, ANextEntryThatIsNoNumberIsReportedAsTheRouteBinds) {
+  struct Case {
+    const char* list;
+    std::vector<std::int32_t> next;
+    std::vector<std::string> warnings;
+  };
+  const std::string at = ". Location(8, 0, 4)";
+  const Case cases[] = {
+      {"0 1, -1", {0, 1, -1}, {}},
+      {"0x1 +1", {1, 1}, {}},
+      {"2a", {2}, {"Waypoint list r, node: 1. Next node 2a is not a number" + at}},
+      {"one 0", {0, 0}, {"Waypoint list r, node: 1. Next node one is not a number" + at}},
+      {"1.5 #0", {1, 0, 0},
+       {"Waypoint list r, node: 1. Next node 1.5 is not a number" + at,
+        "Waypoint list r, node: 1. Next node # is not a number" + at}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.list);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    squad.waypoint("r", 0, Vec3{1, 0, 1}, "1");
+    squad.waypoint("r", 1, Vec3{2, 0, 1}, k.list);
+    squad.waypoint("r", 2, Vec3{3, 0, 1}, "0");
+    ReportCapture warnings;
+    c.setMoveTypeWaypoints("r");
+    ASSERT_EQ(c.waypoints.size(), 3u);
+    EXPECT_EQ(c.waypoints[1].next, k.next);
+    EXPECT_EQ(messagesOf(warnings), k.warnings);
+  }
+}
+
 // Entries past the 32-bit range read as the text stream reads an integer:
 // held at the range's nearest end, never wrapped round onto a point of the
 // route.
