@@ -16,6 +16,7 @@
 #include "game/core/combat_geometry.h"
 #include "game/entity/unusable/state_breakable.h"
 #include "game/world/mission_tables.h"
+#include "tests/game/core/combat_fixture.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -31,8 +32,16 @@ std::vector<SequenceLayout> breakableSequences() {
   return layouts;
 }
 
+// The game's tables and combat texts, there before the World and after it
+// as the game always has them: each hit a breakable takes is told of in
+// words that name its kind by its race.
+struct BreakableTables {
+  rules_test::GameDataScope tables;
+  combat_test::TableScope texts{language.combatTable, combat_test::combatTexts};
+};
+
 // A World whose test sprite has the breakables' sequences.
-class BreakableWorld : public ActorWorld {
+class BreakableWorld : private BreakableTables, public ActorWorld {
  public:
   explicit BreakableWorld(const std::vector<SequenceLayout>& layouts = breakableSequences())
       : ActorWorld(layouts) {}
