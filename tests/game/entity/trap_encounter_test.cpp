@@ -714,9 +714,16 @@ TEST(TrapBlast, ACarriedTrapDisarmedAndSetAgainGoesOffWhereItsCarrierNowStands) 
 // is gone, and what it lent while held goes with it; a reusable one stays
 // in the hand, lending it still.
 TEST(TrapBlast, AMineSpentInAHandTakesBackWhatItLent) {
+  // The blast hits its carrier, told of in the combat texts that name him
+  // by his race, and he recoils: the game's tables are there, and his
+  // sprite has the recoil every character's has.
+  rules_test::GameDataScope tables;
+  combat_test::TableScope texts(language.combatTable, combat_test::combatTexts);
+  std::vector<SequenceLayout> layouts = actor_test::standardSequences();
+  layouts.push_back({"StandRecoil"});
   for (const bool reusable : {false, true}) {
     SCOPED_TRACE(reusable ? "reusable" : "spent");
-    actor_test::ActorWorld w;
+    actor_test::ActorWorld w(layouts);
     actor_test::TestActor& carrier = w.actor();
     // A character whose sprites hold anything in the hand.
     carrier.itemType = "Tribal";
