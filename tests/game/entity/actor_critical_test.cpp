@@ -292,6 +292,12 @@ TEST(KnockDown, EndsTheSkillUseUnderWay) {
 
 TEST(KnockOut, ACorpseIsNotUnconscious) {
   rules_test::GameDataScope tables;
+  // The killing blow is told of in the combat texts, and the sprite shows
+  // the death it brings.
+  combat_test::TableScope texts(language.combatTable,
+                                combat_test::combatTexts + "ExtraHumanoidDeathBighole = \"<person> dies.\"\n");
+  std::vector<SequenceLayout> layouts = standardSequences();
+  layouts.push_back({"DeathBighole"});
   const struct {
     const char* what;
     void (*knockOutAndKill)(TestActor&);
@@ -318,7 +324,7 @@ TEST(KnockOut, ACorpseIsNotUnconscious) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ActorWorld w;
+    ActorWorld w(layouts);
     TestActor& actor = w.actor();
     Player& side = *w.world().getPlayer(actor.playerIndex);
     side.squad = {actor.handle};
