@@ -597,9 +597,14 @@ TEST(ActorPersistence, ASavedActorReadsBackWithItsPosturesBox) {
        },
        4},
   };
+  // The game's race table and the punch and kick files it names, as the
+  // game's data has them: each load rebuilds the actor's bare-handed
+  // attacks and reads its race.
+  rules_test::GameDataScope tables;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordWorld w;
+    w.writeUnarmedWeapons();
     TestActor& saved = w.actor();
     ASSERT_EQ(saved.box.y1 - saved.box.y0, 8);
     c.pose(saved);
@@ -645,9 +650,11 @@ TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
   const auto settle = [](TestActor& actor) {
     for (int i = 0; i < 80; ++i) actor.stepSequence();
   };
+  rules_test::GameDataScope tables;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordWorld w;
+    w.writeUnarmedWeapons();
     TestActor& saved = w.actor();
     saved.selectedStance = c.chosen;
     saved.setStance(c.chosen == 2 ? "Prone" : "Crouch");
@@ -697,9 +704,11 @@ TEST(ActorPersistence, TheEntityFileOfASneakingActorCarriesItsOwnMarkerOnly) {
     const char* what;
     bool marker;
   };
+  rules_test::GameDataScope tables;
   for (const Case c : {Case{"its marker", true}, Case{"an item in its place", false}}) {
     SCOPED_TRACE(c.what);
     RecordWorld w;
+    w.writeUnarmedWeapons();
     World& world = w.world();
     Actor& actor = plainActor();
     ActorWorld::setMaximum(actor, Derived::maxHitPoints, 30);
@@ -800,12 +809,15 @@ TEST(ActorPersistence, TheFileReadOverACarriedCharacterLeavesItsKillsAndPath) {
 // each loan is taken back once when it ends: none lent again by the load,
 // none left behind, so the modifiers come back to nothing.
 TEST(ActorPersistence, ASavedGameReadsBackWhatIsLentAndTakesEachLoanBackOnce) {
-  RaceTable races;
+  // The game's race table and the punch and kick files it names: the load
+  // rebuilds the actor's bare-handed attacks and reads its race.
+  rules_test::GameDataScope tables;
   std::string section;
   AttributeSet layers;
   ActorStatus status;
   {
     RecordWorld w;
+    w.writeUnarmedWeapons();
     w.world().players.resize(2);
     TestActor& actor = w.actor();
     actor.attached = EntityHandle();
@@ -831,6 +843,7 @@ TEST(ActorPersistence, ASavedGameReadsBackWhatIsLentAndTakesEachLoanBackOnce) {
     section = entitiesSection(w.world());
   }
   RecordWorld w;
+  w.writeUnarmedWeapons();
   w.world().players.resize(2);
   {
     const SavedGameScope loading(true);
