@@ -19,6 +19,7 @@
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/combat_fx.h"
+#include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
@@ -683,6 +684,9 @@ TEST_F(Movement, AWalkTheSpriteCannotShowEndsAndTheQueueGoesOn) {
 }
 
 TEST_F(Movement, ASpeedFactorThatCannotCarryTheActorEndsTheWalk) {
+  // The reason texts the game's language always has: an actor loaded past
+  // its limit is told it is encumbered.
+  const actor_test::ReasonTexts reasons;
   // Action points far below zero (an entity file or a damaged saved game)
   // and a load between capacity and immobility take the speed factor to 0,
   // or so near it that a stride moves the actor nowhere: the walk must end
@@ -1324,6 +1328,7 @@ TEST_F(Movement, ALadderAcrossTheWholeRangeIsFacedAcrossItsWidth) {
 }
 
 TEST_F(Movement, TheSpeedFactorGrowsWithThePointsAndShrinksWithLoadAndSneaking) {
+  const actor_test::ReasonTexts reasons;
   Actor& a = w.walker(onFloor(10, 10));
   // 0.9 + 0.04 × (10 - 5).
   EXPECT_FLOAT_EQ(a.getSpeedFactor(), 1.1f);
@@ -1362,6 +1367,7 @@ TEST_F(Movement, TheSpeedFactorTakesAnyMaximumOfActionPoints) {
 }
 
 TEST_F(Movement, ALoadPastAQuarterOverTheLimitHoldsTheActorWhereItStands) {
+  const actor_test::ReasonTexts reasons;
   // The walker carries 50: a quarter over it is 62.5, which still walks;
   // the next float up does not (the weight itself compared, not truncated).
   const struct {
@@ -1400,6 +1406,7 @@ TEST_F(Movement, ALoadPastAQuarterOverTheLimitHoldsTheActorWhereItStands) {
 }
 
 TEST_F(Movement, AnOrderToRunOverTheLimitIsAWalk) {
+  const actor_test::ReasonTexts reasons;
   // Encumbered is the weight truncated above the limit of 50: 50.9 still
   // runs, 51 walks (the whole stride, not the run's).
   const struct {
@@ -1423,6 +1430,7 @@ TEST_F(Movement, AnOrderToRunOverTheLimitIsAWalk) {
 }
 
 TEST_F(Movement, ALimitFallingUnderTheLoadMidWalkEndsItAndRisingAgainLetsItWalk) {
+  const actor_test::ReasonTexts reasons;
   // A drug lends 25 of carrying: with it the load of 80 is over the limit
   // of 75 but under 1.25 x 75, a slow walk; when it wears off mid-walk, 80
   // is past 1.25 x 50 and the walk ends at once, the actor standing where
