@@ -24,6 +24,7 @@
 #include "engine/format/image_format_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
+#include "game/core/game_data.h"
 #include "game/entity/entity.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/frame_display.h"
@@ -62,9 +63,14 @@ class SampleSceneTest : public testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0);
     savedPath_ = fileManager.searchPath();
     fileManager.setSearchPath((folder_.string() + "/core/").c_str());
+    // The game's tables of the sample tree, as start-up loads them before
+    // the menu: without them the character warned of its race, its punch
+    // and its kick at each read.
+    ASSERT_TRUE(gameData.create());
   }
   void TearDown() override {
     if (folder_.empty()) return;
+    gameData.clear();
     fileManager.setSearchPath(savedPath_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
