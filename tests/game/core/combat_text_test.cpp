@@ -432,6 +432,9 @@ TEST(CombatMessageCompose, ACriticalMissMakesTheAttackerTheVictim) {
 }
 
 TEST(CombatResultMessage, TheLowestFailureBitNamesTheReason) {
+  // The gender words the game's combat table always has: each attack
+  // message is filled with them.
+  TableScope words(language.combatTable, genderWords);
   const struct {
     std::uint16_t flags;
     const char* text;

@@ -27,6 +27,9 @@ struct Reasons {
   CombatWorld cw;
   Fighter& hero = cw.fighter({10.0f, 0.0f, 10.0f});
   Thing& crate = cw.thing({12.0f, 0.0f, 10.0f});
+  // The gender words the game's combat table always has: each reason
+  // naming a person is filled with them.
+  TableScope combatTable{language.combatTable, genderWordTexts};
   TableScope reasonTable{language.reasonTable, reasons};
 
   Reasons() {
@@ -139,7 +142,7 @@ TEST(ReasonMessage, OnlyAHumanPlayersEntitiesAreTold) {
 
 TEST(ReasonMessage, TokensAndWhatIsLeftOfThem) {
   Reasons r;
-  TableScope combat(language.combatTable, "CombatLocationHumanoid02 = \"in the head\"\n");
+  TableScope combat(language.combatTable, genderWordTexts + "CombatLocationHumanoid02 = \"in the head\"\n");
   {
     // A location names the thing's hit location.
     ActionResult result;
