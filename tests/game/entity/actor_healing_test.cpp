@@ -11,6 +11,7 @@
 
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
+#include "tests/game/core/combat_fixture.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/game/entity/actor_combat_fixture.h"
 #include "tests/support/report_capture.h"
@@ -37,6 +38,9 @@ class HealingTest : public ::testing::Test {
  protected:
   HealingTest() : patient(careActor(w)), healer(careActor(w, Vec3{11.0f, 0.0f, 10.0f})) {
     setEffective(healer, &Attributes::derived, Derived::criticalChance, 5);
+    // The punch and kick files the race table names, as the game's data
+    // has them: an actor rebuilding its bare-handed attacks reads them.
+    w.writeUnarmedWeapons();
   }
   void wound(std::int32_t hitPoints) {
     patient.status.hitPoints = hitPoints;
@@ -54,6 +58,15 @@ class HealingTest : public ::testing::Test {
   }
 
   CareTexts texts;
+  // The combat texts the game's language always has: a cured cripple's
+  // place is told in the words of its hit location, any of a humanoid's.
+  combat_test::TableScope combatTexts{language.combatTable, combat_test::combatTexts +
+                                                                "CombatLocationHumanoid01 = \"in <sex1_his> torso\"\n"
+                                                                "CombatLocationHumanoid03 = \"in <sex1_his> eyes\"\n"
+                                                                "CombatLocationHumanoid04 = \"in <sex1_his> right arm\"\n"
+                                                                "CombatLocationHumanoid05 = \"in <sex1_his> left arm\"\n"
+                                                                "CombatLocationHumanoid06 = \"in <sex1_his> groin\"\n"
+                                                                "CombatLocationHumanoid08 = \"in <sex1_his> right leg\"\n"};
   rules_test::GameDataScope data;
   ActorWorld w;
   CareActor& patient;
