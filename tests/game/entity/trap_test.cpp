@@ -916,10 +916,21 @@ TEST(TrapItem, ADelayPastTheClocksEndHoldsAtTheLastMillisecond) {
   for (const Case& c : cases) {
     TrapWorld w;
     w.world().gameTime = c.now;
+    // A placement of a sound Timer Mine, as a mission holds it: the trap's
+    // fields (its kind and its blast) and the delay beside them.
+    Trap& placed = w.trap("Timer Mine");
+    placed.damageRadius = 2.5f;
+    placed.maxDamage = 30;
+    placed.detonationTime = 0;
     struct DelayRecord : EntityStreamStruct {
+      Trap* trap = nullptr;
       float delay = 0.0f;
-      void stream(EntityStream& s) override { s.realField("Detonation Delay", delay, 0.0f, 2); }
+      void stream(EntityStream& s) override {
+        trap->stream(s);
+        s.realField("Detonation Delay", delay, 0.0f, 2);
+      }
     } record;
+    record.trap = &placed;
     record.delay = c.delay;
     Trap& reader = w.trap("Timer Mine");
     ASSERT_TRUE(item_test::readTagged(reader, item_test::taggedBytes(record)));
