@@ -13,6 +13,7 @@
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/collectable/skill_tools.h"
 #include "tests/game/core/rules_fixture.h"
+#include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -393,6 +394,9 @@ TEST(ActionPointsNoNumber, BuyNothingAndTheTurnEnds) {
 }
 
 TEST_F(ActionPoints, ARefillPaysTheBankFirstAndATargetOutOfReachIsGivenUp) {
+  // The gender words the game's combat table always has: the reason told
+  // is filled with them.
+  const actor_test::GenderWords genderWords;
   language.reasonTable.clear();
   const std::string table = "ent_skillOutOfReach = \"Out of reach.\"\r\n";
   language.reasonTable.parse(table.c_str(), table.size(), "test");
