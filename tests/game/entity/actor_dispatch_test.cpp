@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/entity/actor/actor_names.h"
+#include "tests/game/core/combat_fixture.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -1105,6 +1106,10 @@ TEST(ActorDispatch, UsingTheSneakSkillIsNoNoticeableCommand) {
       {"a move", [](const Actor& a) { return moveTo(a, 30.0f, 30.0f); }, 1},
       {"an attack", [](const Actor& a) { return order(a, C::Attack, a.handle); }, 0},
   };
+  // The gender words and the refusal's text the game's language always
+  // has: the bare-handed attack on itself is refused, and told.
+  const GenderWords genderWords;
+  const combat_test::TableScope refusals(language.reasonTable, "CombatBadWeapon = \"Not with that.\"\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ActorWorld w;
