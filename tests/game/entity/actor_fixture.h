@@ -113,25 +113,7 @@ class Listener : public WorldHandler {
   std::vector<std::pair<EntityHandle, EntityHandle>> loots;
 };
 
-// The combat table's words for each gender, which every reason or message
-// naming a person is filled with: unless a combat table is there already,
-// the words are, for the holder's life.
-class GenderWords {
- public:
-  GenderWords() : owned_(language.combatTable.Find("CombatSexMaleHe").isEmpty()) {
-    if (owned_) language.combatTable.parse(genderWordTexts.c_str(), genderWordTexts.size(), "test");
-    forgetGenderWords();
-  }
-  ~GenderWords() {
-    if (owned_) language.combatTable.clear();
-    forgetGenderWords();
-  }
-  GenderWords(const GenderWords&) = delete;
-  GenderWords& operator=(const GenderWords&) = delete;
-
- private:
-  bool owned_;
-};
+using ::GenderWords;
 
 // The reason texts of the keys the tests look for: "log_<key>" is the key
 // itself, so a log line names what was reported, filled with the gender

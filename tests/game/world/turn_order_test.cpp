@@ -14,6 +14,7 @@
 #include "game/core/attributes.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/game/core/gender_words.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/byte_streams.h"
@@ -637,6 +638,9 @@ TEST_F(TurnOrder, CombatEndsWhenTheLastFoeLeavesTheWorldWithoutDying) {
 }
 
 TEST_F(TurnOrder, ATurnOutOfTimePassesOnInTheTick) {
+  // The gender words the game's combat table always has: the report of
+  // the time that ran out is filled with them.
+  const GenderWords genderWords;
   Fighter& a = fighter(1);
   Fighter& b = fighter(1);
   Fighter& d = fighter(3, 0.5f);
@@ -676,6 +680,7 @@ TEST_F(TurnOrder, ATurnOutOfTimePassesOnInTheTick) {
 }
 
 TEST_F(TurnOrder, ATurnOutOfTimeTellsNoMemberKilledBeforeIt) {
+  const GenderWords genderWords;
   // By team: the computer's d moves first, then the squad a, b.
   Fighter& d = fighter(3, 1.0f);
   Fighter& a = fighter(1, 0.5f);
