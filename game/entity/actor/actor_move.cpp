@@ -174,7 +174,13 @@ void Actor::queuePosture(std::uint8_t opcode) {
   // Ahead of what was ordered after the walk: a pick-up or a use run in its
   // place, at the foot of a ladder, would be out of reach and lost.
   if (queue.size() > queued) std::rotate(queue.begin(), queue.end() - 1, queue.end());
+  // The step is the walk's own: a new order given during the walk still
+  // waits out its reaction delay and then replaces the walk, rather than
+  // waiting for the old walk to end.
+  const bool ownStep = queue.size() > queued;
+  const float orderDelay = queuedCommandDelay;
   runQueuedCommand();
+  if (ownStep) queuedCommandDelay = orderDelay;
 }
 
 // ---- Speed and cost ----

@@ -1625,3 +1625,99 @@ TEST_F(Movement, AStopOnALadderHoldsOnAndAWalkFromThereReachesEitherEnd) {
     a.destroy();
   }
 }
+
+// A new order given during a walk waits out the actor's reaction delay and
+// then replaces the walk. A crouching or lying walker that stood up at the
+// foot of a ladder within that delay, or went back to its stance at the
+// top, took that step of the walk through the queue, which used up the
+// delay meant for the new order: the order then waited for the old walk to
+// end. A pick-up of something at the walker's feet ran at the far end of
+// the platform, out of reach, and was lost.
+TEST_F(Movement, AStanceStepOfTheWalkLeavesTheDelayOfANewOrderAsItWas) {
+  const Vec3 start = onFloor(18, 34);
+  const Vec3 farCorner{37 * 0.25f, 9 * 0.25f, 37 * 0.25f};
+  const struct {
+    const char* what;
+    const char* posture;
+    bool inTurns;
+    bool atTop;  // the order comes before the return to the stance, else before the stand
+  } cases[] = {{"crouching, real time, at the foot", "Crouch", false, false},
+               {"prone, real time, at the foot", "Prone", false, false},
+               {"crouching, in turns, at the foot", "Crouch", true, false},
+               {"prone, in turns, at the foot", "Prone", true, false},
+               {"crouching, real time, at the top", "Crouch", false, true},
+               {"prone, in turns, at the top", "Prone", true, true}};
+  // A walker that picks up in every posture.
+  w.tree.write("sprites/picker.spr", walkerSpriteBytes({record("CrouchPickup", 1, {0, -45, 1, 2}),
+                                                        record("PronePickup", 1, {0, -45, 1, 2})}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tick of the step, found on a first walker; a second one is given
+    // a new order just before it.
+    int stepAt = -1;
+    Vec3 stepPlace;
+    for (const bool reordered : {false, true}) {
+      Actor& a = w.walker(start);
+      ASSERT_TRUE(a.setSprite("sprites/picker.spr"));
+      if (c.inTurns) turns(a);
+      a.attributes.modifiers.derived[Derived::maxActionPoints] = 25;
+      a.attributes.recompute();
+      a.status.actionPoints = 30.0f;
+      a.selectedStance = ActorNames::stanceOf(c.posture);
+      a.setStance(c.posture);
+      w.ticks(6);
+      ASSERT_EQ(a.posture, c.posture);
+      a.moveTo(farCorner, false, 0.0f, 1.0f, 0);
+      ASSERT_NE(a.pathFinder, nullptr);
+      a.setNextEngineThink(world.tickTime);
+      bool climbed = false;
+      for (int i = 0; i < 600 && a.pathFinder != nullptr; ++i) {
+        climbed = climbed || a.isClimbing();
+        const bool stepped = c.atTop ? climbed && !a.isClimbing() && !a.isStanding() : a.isStanding();
+        if (!reordered && stepped) {
+          stepAt = i;
+          stepPlace = a.position;
+          break;
+        }
+        if (reordered && i == stepAt - 1) {
+          // Something where the walker takes its step, on the floor or the
+          // platform.
+          auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+          item->box = MapBox{0, 0, 0, 1, 1, 1};
+          item->position = Vec3{stepPlace.x, c.atTop ? farCorner.y : start.y, stepPlace.z};
+          item->updateMapPosition();
+          EntityHandle lying = item->handle;
+          // As the dispatch queues a pick-up: what was queued goes, and the
+          // new order runs once the reaction delay has passed.
+          QueuedCommand pick;
+          pick.command.opcode = static_cast<std::uint8_t>(CommandType::PickUp);
+          pick.command.issuer = a.entryIndex;
+          pick.command.item = lying;
+          pick.command.setValue(1);
+          a.clearQueuedCommands(true);
+          a.queuePickUp(pick);
+          ASSERT_EQ(a.queue.size(), 1u);
+          a.queuedCommandDelay = world.tickTime + 0.05f;
+          const float due = a.queuedCommandDelay;
+          while (!(world.tickTime > due)) w.ticks(1);
+          w.ticks(1);
+          // The step was taken meanwhile, and the pick-up ends the walk.
+          EXPECT_EQ(a.isStanding(), !c.atTop);
+          EXPECT_TRUE(a.queue.empty());
+          EXPECT_EQ(a.pathFinder, nullptr);
+          w.ticks(40);
+          EXPECT_EQ(a.getItems().size(), 1u);
+          EXPECT_FALSE(lying.isValid() && lying.get()->isFiled());
+          for (EntityHandle carried : a.getItems()) carried.get()->destroy();
+          break;
+        }
+        w.ticks(1);
+      }
+      ASSERT_GT(stepAt, 1);
+      a.destroy();
+      w.ticks(1);
+      world.turnMode = 0;
+      world.turnGroups.clear();
+    }
+  }
+}
