@@ -242,6 +242,14 @@ ActionResult Actor::runQueuedCommand() {
       chooseNextAction();
       break;
   }
+  // A move still queued while a walk is under way was ordered after that
+  // walk began, and replaces it: a stance step ahead of the move (the new
+  // order's own, or one of the walk's) ends the walk, else the move would
+  // wait for its end, the actor walking on to where it was sent before.
+  const bool stanceStep = order.type() == CommandType::Prone || order.type() == CommandType::Crouch ||
+                          order.type() == CommandType::Stand;
+  if (stanceStep && hasPathFinder() && !queue.empty() && queue.front().command.type() == CommandType::Move)
+    stopActions(false);
   if (result.flags != 0 || !result.key.isEmpty()) {
     result.report(handle);
   } else if (check.failFlags != 0) {

@@ -1721,3 +1721,64 @@ TEST_F(Movement, AStanceStepOfTheWalkLeavesTheDelayOfANewOrderAsItWas) {
     }
   }
 }
+
+// A new order given during a walk, in real time, puts the stance it walks
+// in ahead of its move: a crouching actor running and sent to walk on
+// crouches first, one walking crouched and sent to run stands first. That
+// step ran in the walk under way, and the new move waited for that walk to
+// end: the actor walked on to where it had been sent before and only then
+// turned to the new goal. The step now ends the walk it replaces.
+TEST_F(Movement, ANewMoveOrderedMidWalkBehindAStanceStepReplacesTheWalk) {
+  const Vec3 start = onFloor(2, 2);
+  const Vec3 first = onFloor(18, 26);
+  const Vec3 then = onFloor(2, 26);
+  const struct {
+    const char* what;
+    const char* posture;
+    bool running;  // the walk under way runs, the new order walks; else the other way round
+  } cases[] = {{"crouching, a run, then a walk", "Crouch", true},
+               {"lying, a run, then a walk", "Prone", true},
+               {"crouching, a walk, then a run", "Crouch", false},
+               {"lying, a walk, then a run", "Prone", false}};
+  const auto moveOrder = [](Actor& a, const Vec3& to, bool run) {
+    QueuedCommand move;
+    move.command.opcode = static_cast<std::uint8_t>(CommandType::Move);
+    move.command.issuer = a.entryIndex;
+    move.command.x = to.x;
+    move.command.y = to.y;
+    move.command.z = to.z;
+    move.command.setFlag(0, run);
+    // As the dispatch queues a move: what was queued goes, and the new
+    // order runs once the reaction delay has passed.
+    a.clearQueuedCommands(true);
+    a.queueMove(move);
+    a.queuedCommandDelay = a.queuedCommandDelay > 0.0f ? a.queuedCommandDelay : theWorld->tickTime + 0.2f;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Actor& a = w.walker(start);
+    a.selectedStance = ActorNames::stanceOf(c.posture);
+    a.setStance(c.posture);
+    w.ticks(6);
+    ASSERT_EQ(a.posture, c.posture);
+    moveOrder(a, first, c.running);
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < 100 && !a.isMoving(); ++i) w.ticks(1);
+    w.ticks(3);
+    ASSERT_TRUE(a.isMoving());
+    ASSERT_LT(distance(a.getPosition(), first), 0.3f);
+    ASSERT_GT(distance(a.position, first), 3.0f);
+    moveOrder(a, then, !c.running);
+    // The delay, the stance step, and the new walk is under way.
+    w.ticks(10);
+    EXPECT_LT(distance(a.getPosition(), then), 0.3f);
+    EXPECT_TRUE(a.queue.size() <= 1u);
+    EXPECT_GT(distance(a.position, first), 2.0f);
+    walk(a, 600);
+    w.ticks(10);
+    EXPECT_LT(distance(a.position, then), 0.3f);
+    EXPECT_EQ(a.posture, c.posture);
+    a.destroy();
+    w.ticks(1);
+  }
+}
