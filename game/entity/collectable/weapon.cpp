@@ -5,6 +5,7 @@
 
 #include "engine/math/saturating.h"
 #include "engine/profile/profile.h"
+#include "engine/report/error_record.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/collectable/ammo.h"
@@ -339,5 +340,21 @@ void Weapon::stream(EntityStream& s) {
   for (std::int32_t i = 0; i < modeCount; ++i) {
     s.group(modeKeys[i]);
     s.structField(modeKeys[i], modes[static_cast<std::size_t>(i)], false);
+  }
+  if (s.mode == StreamMode::read) warnOfModesOutOfReach();
+}
+
+void Weapon::warnOfModesOutOfReach() {
+  // A mode reaches no farther than its Maximum Range: at 0 or below every
+  // target stands beyond it and the attack is refused, with no word of why.
+  // The modder hears of it as the weapon is read in.
+  const std::int32_t count = getWeaponModeCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const WeaponMode& mode = modes[static_cast<std::size_t>(i)];
+    if (!(mode.maximumRange > 0.0f))
+      reportWarning("game/entity/collectable/weapon", __LINE__,
+                    "Weapon %s: %s \"%s\" has Maximum Range %g: every target is out of its range",
+                    displayName.text(), modeKeys[i], mode.displayName.text(),
+                    static_cast<double>(mode.maximumRange));
   }
 }

@@ -204,6 +204,8 @@ class Weapon : public Collectable {
   Attributes modifiers;
 
  private:
+  // A counted mode of no reach: warned of as it is read.
+  void warnOfModesOutOfReach();
   // The action-cost table's index of each mode's action, kept with the
   // text it was found for.
   struct ModeAction {

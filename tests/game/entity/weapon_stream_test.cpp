@@ -290,6 +290,44 @@ TEST(WeaponStream, APistolReadsBackFromItsEntityFile) {
   EXPECT_EQ(fresh.count, 1);
 }
 
+// A counted mode whose Maximum Range is not above 0 has every target out of
+// its range: the attack is refused with no word of why. It is warned of as
+// the weapon is read in, naming the weapon, the mode and the value; a mode
+// beyond the counted ones (after a disabled one) is never used and is left
+// alone; the range read is the file's.
+TEST(WeaponStream, ACountedModeThatReachesNothingIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    std::size_t mode;
+    float range;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {0, 20.0f, nullptr},
+      {1, 0.5f, nullptr},
+      {3, 0.0f, nullptr},
+      {5, -4.0f, nullptr},
+      {0, 0.0f, "Weapon Pistol: Mode[0] \"Single\" has Maximum Range 0"},
+      {1, -1.5f, "Weapon Pistol: Mode[1] \"Burst\" has Maximum Range -1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.range));
+    ItemWorld w;
+    Weapon& pistol = weapon_test::fixturePistol();
+    pistol.modes[c.mode].maximumRange = c.range;
+    const std::string bytes = item_test::itemFileBytes(pistol.handle);
+    ReportCapture warnings;
+    auto* copy = dynamic_cast<Weapon*>(item_test::readItemFile(bytes).get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->modes[c.mode].maximumRange, c.range);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
 TEST(WeaponStream, StreamingIsTimedInTheWeaponAndWeaponModeSections) {
   ItemWorld w;
   Weapon& pistol = weapon_test::fixturePistol();
