@@ -58,7 +58,17 @@ void Ambient::stream(EntityStream& s) {
   s.realField("Min Radius", minRadius, 0.0f, FieldFlags::classTemplate);
   s.realField("Max Radius", maxRadius, 0.0f, FieldFlags::classTemplate);
   s.boolField("Activated", activated, true, FieldFlags::instance | FieldFlags::classTemplate);
+  if (s.mode == StreamMode::read) warnOfSilentReach();
   markAsMarker();
+}
+
+void Ambient::warnOfSilentReach() {
+  // The sound manager starts a loop only for a listener nearer than its
+  // Max Radius: at 0 or below (a file without the key reads 0) the loop is
+  // never heard anywhere, with no word of why.
+  if (!(maxRadius > 0.0f))
+    reportWarning(ambientSource, __LINE__, "Ambient %s: Max Radius %g: its loop \"%s\" is heard nowhere",
+                  displayName.text(), static_cast<double>(maxRadius), soundFile.text());
 }
 
 void Ambient::postLoad() {

@@ -52,6 +52,8 @@ class Ambient : public Entity {
 
  private:
   void registerLoop();
+  // A Max Radius that leaves the loop unheard: warned of as it is read.
+  void warnOfSilentReach();
   void markAsMarker();
 };
 

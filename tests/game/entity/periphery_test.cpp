@@ -157,6 +157,43 @@ TEST(Ambient, RegistersItsLoopOnceAndReleasesItOnce) {
   EXPECT_EQ(d.sounds.calls[0].substr(0, 3), "3d ");
 }
 
+// The sound manager starts a loop only for a listener nearer than its Max
+// Radius: an Ambient read in with one of 0 or below (a file without the key
+// reads 0) is never heard. It is warned of as it is read, naming the
+// Ambient, the value and the sound; the value read stays as it was.
+TEST(Ambient, AMaxRadiusThatLeavesTheLoopUnheardIsWarnedOfAsItIsRead) {
+  struct Case {
+    float maxRadius;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {12.0f, nullptr},
+      {0.25f, nullptr},
+      {0.0f, "Ambient Wind: Max Radius 0: its loop \"sound/wind_loop.wav\" is heard nowhere"},
+      {-3.5f, "Ambient Wind: Max Radius -3.5: its loop \"sound/wind_loop.wav\" is heard nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxRadius);
+    DecorWorld d;
+    auto& ambient = d.make<Ambient>();
+    ambient.displayName = "Wind";
+    ambient.soundFile = "sound/wind_loop.wav";
+    ambient.minRadius = 0.0f;
+    ambient.maxRadius = c.maxRadius;
+    const std::string bytes = item_test::taggedBytes(ambient);
+    ReportCapture warnings;
+    auto& read = d.make<Ambient>();
+    ASSERT_TRUE(item_test::readTagged(read, bytes));
+    EXPECT_EQ(read.maxRadius, c.maxRadius);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
 TEST(Ambient, TheOneShotPlaysOneSecondAfterLoadThenAfterItsDrawnWait) {
   DecorWorld d;
   World& world = d.world();
