@@ -8,6 +8,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "game/core/combat_message.h"
 #include "game/entity/actor/physics.h"
@@ -35,6 +36,8 @@ constexpr std::int32_t failed = 0x001;
 // The sensor's intervals (seconds of the World's tick time).
 constexpr float sensorInterval = 0.5f;
 constexpr float lockedSensorInterval = 2.5f;
+// The least distance the sensor measures to anyone, touching included.
+constexpr float nearestSensorDistance = 0.001f;
 
 // The entity of a map object the searches found, or null for a placement.
 Entity* entityOf(MapObjectCore* object) { return dynamic_cast<Entity*>(MapEntity::fromObject(object)); }
@@ -109,6 +112,16 @@ void Door::stream(EntityStream& s) {
   // as long.
   if (s.mode == StreamMode::read && theWorld != nullptr)
     keepGameThinkWithin(saturatedAdd(theWorld->gameTime, std::int64_t{std::max(timeOpen, 0)} * 1000));
+  if (s.mode == StreamMode::read) warnOfBlindSensor();
+}
+
+void Door::warnOfBlindSensor() {
+  // The sensor opens for someone nearer than its range, and it measures
+  // nobody nearer than the least distance: a range no farther (0, or no
+  // number) leaves a sensor door shut to everyone, with no word of why.
+  if (sensorOpen && !(std::fabs(sensorRange) > nearestSensorDistance))
+    reportWarning("game/entity/usable/door", __LINE__, "Door %s: Sensor Range %g: its sensor opens it for nobody",
+                  displayName.text(), static_cast<double>(sensorRange));
 }
 
 void Door::postLoad() {
@@ -358,7 +371,7 @@ void Door::updateSensor() {
   Entity* nearest = search.nearest.get();
   const float sizes = static_cast<float>(nearest->box.groundExtent() + box.groundExtent());
   float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
-  d = std::max(d, 0.001f);
+  d = std::max(d, nearestSensorDistance);
   const float rangeSquared = sensorRange * sensorRange;
   const float squared = d * d;
   // A range that is no number (a damaged file) reaches nobody.

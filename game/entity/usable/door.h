@@ -119,6 +119,8 @@ class Door : public Usable {
   float nextSensorCheck = 1.0f;
 
  private:
+  // A sensor door whose range reaches nobody: warned of as it is read.
+  void warnOfBlindSensor();
   // Drops what stands on an opening trap door.
   void dropWhatStandsOn();
   // The lock part of use: unlocking with a key or a switch, locking with

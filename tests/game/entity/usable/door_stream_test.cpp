@@ -16,6 +16,7 @@
 #include "game/entity/estream.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/support/fuzz_corpus.h"
+#include "tests/support/report_capture.h"
 
 namespace door_test {
 namespace {
@@ -73,6 +74,49 @@ TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
   EXPECT_EQ(copy.state, String("Opened"));
   EXPECT_EQ(copy.sequenceName, String("OpenedOut"));
   EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0);
+}
+
+// A sensor door opens for someone nearer than its Sensor Range, and the
+// sensor measures nobody nearer than a thousandth of a unit: a range of 0
+// (or no number) leaves it shut to everyone, unexplained. Such a door, and
+// a rotating one, is warned of as it is read, naming it and the value; a
+// range below 0 reaches as far as its size, a door without the sensor
+// never asks, and both read silently. The range read is the file's.
+TEST(DoorStream, ASensorDoorWhoseRangeReachesNobodyIsWarnedOfAsItIsRead) {
+  struct Case {
+    bool rotating;
+    bool sensor;
+    float range;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {false, true, 3.0f, nullptr},
+      {false, true, 0.01f, nullptr},
+      {false, true, -2.0f, nullptr},
+      {false, false, 0.0f, nullptr},
+      {false, true, 0.0f, "Door Lab Door: Sensor Range 0: its sensor opens it for nobody"},
+      {false, true, 0.0005f, "Door Lab Door: Sensor Range 0.0005: its sensor opens it for nobody"},
+      {true, true, 0.0f, "Door Lab Door: Sensor Range 0: its sensor opens it for nobody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotating) + " " + std::to_string(c.sensor) + " " + std::to_string(c.range));
+    DoorWorld w;
+    Door& door = c.rotating ? static_cast<Door&>(w.plain<RecordingRotatingDoor>()) : w.plain<RecordingDoor>();
+    door.displayName = "Lab Door";
+    door.sensorOpen = c.sensor;
+    door.sensorRange = c.range;
+    const std::string bytes = doorRecordBytes(door);
+    ReportCapture warnings;
+    Door& copy = c.rotating ? static_cast<Door&>(w.plain<RecordingRotatingDoor>()) : w.plain<RecordingDoor>();
+    ASSERT_TRUE(readDoorRecord(copy, bytes));
+    EXPECT_EQ(copy.sensorRange, c.range);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
 }
 
 // A door its key locked is the same door whether or not a game was saved
