@@ -121,6 +121,10 @@ class Door : public Usable {
  private:
   // A sensor door whose range reaches nobody: warned of as it is read.
   void warnOfBlindSensor();
+  // Shows a door that comes onto the map broken as its breaking left it.
+  void showBrokenAsLeft();
+  // Set while the breaking is run through without being heard.
+  bool quietBreaking_ = false;
   // Drops what stands on an opening trap door.
   void dropWhatStandsOn();
   // The lock part of use: unlocking with a key or a switch, locking with

@@ -392,10 +392,10 @@ TEST(Door, OnlyExplosionBreaksBreakableDoor) {
   }
 }
 
-// A broken door is rubble: a second explosion does not break it again, so
-// its breaking is neither played again nor heard again.
-TEST(Door, ABrokenDoorBreaksOnce) {
-  constexpr const char* loudSprite = "sprites/doors/loud_door.spr";
+// A door sprite whose breaking sounds before its two frames.
+constexpr const char* loudSprite = "sprites/doors/loud_door.spr";
+
+void writeLoudSprite(DoorWorld& w) {
   Sprite sprite(loudSprite);
   sprite.sizeX = 4;
   sprite.sizeY = 8;
@@ -403,8 +403,14 @@ TEST(Door, ABrokenDoorBreaksOnce) {
   sprite.animations = {sprite_parts::blankAnimation(2, 1, 16, 32)};
   for (const char* name : {"default", "Closed"}) sprite.infos.push_back(sprite_parts::record(name, 0, {0}));
   sprite.infos.push_back(sprite_parts::record("Death", 0, {Door::sequenceSound, 0, 1}));
-  DoorWorld w;
   w.tree.write(loudSprite, map_data::spriteFileBytes(sprite));
+}
+
+// A broken door is rubble: a second explosion does not break it again, so
+// its breaking is neither played again nor heard again.
+TEST(Door, ABrokenDoorBreaksOnce) {
+  DoorWorld w;
+  writeLoudSprite(w);
   auto& door = w.door();
   door.setSprite(loudSprite);
   door.postLoad();
@@ -421,6 +427,27 @@ TEST(Door, ABrokenDoorBreaksOnce) {
     EXPECT_NE(door.flags & MapObjectCore::flag0001, 0);
     EXPECT_EQ(door.heard, (std::vector<HeardSound>{{door.entryIndex, "sound/woodenDoorDestroy.wav"}}));
   }
+}
+
+// A door that comes onto the map broken (placed so by its mission, or
+// read back from a saved game) lies as its breaking left it, at the last
+// frame of its breaking: the breaking is neither played nor heard again,
+// neither as it comes nor at its first thinks.
+TEST(Door, ABrokenDoorComesOntoTheMapAsItsBreakingLeftIt) {
+  DoorWorld w;
+  writeLoudSprite(w);
+  auto& door = w.door();
+  door.setSprite(loudSprite);
+  door.broken = 1;
+  door.postLoad();
+  EXPECT_EQ(door.sequenceName, String("Death"));
+  EXPECT_EQ(door.animationFrame, 1);
+  for (int step = 0; step < 4; ++step) door.think();
+  EXPECT_EQ(door.state, String("Death"));
+  EXPECT_EQ(door.sequenceName, String("Death"));
+  EXPECT_EQ(door.animationFrame, 1);
+  EXPECT_NE(door.flags & MapObjectCore::flag0001, 0);
+  EXPECT_TRUE(door.heard.empty());
 }
 
 // Using a broken door, locked or not, by hand, with its key or through a
