@@ -21,6 +21,12 @@ namespace {
 constexpr const char* pngSource = "format-png";
 // Deflate codes at best 258 bytes in two bits.
 constexpr std::uint64_t maxInflateRatio = 1032;
+// The chunks libpng reads whole into one buffer, cleared first, sized by
+// the chunk's length field alone (up to 2 GB, however few bytes follow).
+// Nothing the game draws uses them: they are skipped unread.
+constexpr png_byte skippedChunks[] = {'t',  'E', 'X',  't', '\0', 'z',  'T', 'X',  't', '\0', 'i', 'T',
+                                      'X',  't', '\0', 's', 'P',  'L',  'T', '\0', 'p', 'C',  'A', 'L',
+                                      '\0', 's', 'C',  'A', 'L',  '\0', 'e', 'X',  'I', 'f',  '\0'};
 
 // Everything one decode owns. libpng reports errors by jumping back to the
 // recovery point in decodePng(), so whatever decodePng() allocates lives here and
@@ -159,6 +165,7 @@ bool decodePng(PngJob* job) {
   if (setjmp(png_jmpbuf(job->png))) return false;
 
   png_set_sig_bytes(job->png, 0);
+  png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, skippedChunks, sizeof skippedChunks / 5);
   png_set_read_fn(job->png, job, readData);
   png_read_info(job->png, job->info);
   const std::uint32_t width = png_get_image_width(job->png, job->info);
