@@ -17,6 +17,9 @@
 #include "game/entity/entity_registry.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/fuzz_corpus.h"
+#include "tests/support/item_fixtures.h"
 
 namespace physics_test {
 
@@ -469,6 +472,56 @@ TEST(PhysicsSavedGameTest, AFallUnderWayWhenTheGameIsSavedGoesOnAfterItIsLoaded)
       EXPECT_EQ(movedHandle.get()->position.y, 0.0f);
     }
   }
+}
+
+// ---- The seeds of the fuzz target physics_stream: the choice byte, the
+// item's part's length, the item's tagged record, then the physics
+// entity's, written from a World laid out as the target's (a floor, the
+// item, the physics entity). With KEZ_WRITE_GOLDEN set the test writes
+// them to tests/fuzz/corpus/physics_stream/ anew.
+
+namespace {
+
+struct PhysicsSeed {
+  std::string name;
+  std::string bytes;
+};
+
+std::string physicsSeed(const Vec3& itemAt, bool attachByChoice) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
+  world.mapManager().buildGrid();
+  Entity* floor = Entity::classType.create(true);
+  Entity* item = Collectable::classType.create(true);
+  item->position = itemAt;
+  auto* body = static_cast<Physics*>(Physics::classType.create(true));
+  if (!attachByChoice) body->attached = item->handle;
+  const std::string itemBytes = item_test::taggedBytes(*item);
+  const std::string bodyBytes = item_test::taggedBytes(*body);
+  body->attached = EntityHandle();
+  floor->destroy();
+  item->destroy();
+  body->destroy();
+  world.drainRemovalQueue();
+  std::string seed(1, attachByChoice ? '\x01' : '\x00');
+  for (int i = 0; i < 4; ++i) seed += static_cast<char>((itemBytes.size() >> (8 * i)) & 0xFFu);
+  return seed + itemBytes + bodyBytes;
+}
+
+std::vector<PhysicsSeed> physicsSeeds() {
+  return {{"item_above_the_floor_named_by_the_fall", physicsSeed(Vec3{32.0f, 6.0f, 32.0f}, false)},
+          {"item_above_the_floor_attached_by_choice", physicsSeed(Vec3{32.0f, 6.0f, 32.0f}, true)},
+          {"item_beside_the_floor", physicsSeed(Vec3{10.0f, 2.0f, 10.0f}, true)},
+          {"item_below_the_bottom", physicsSeed(Vec3{32.0f, -3.0f, 32.0f}, true)},
+          {"item_off_the_map", physicsSeed(Vec3{-50.0f, 1.0f, 400.0f}, true)}};
+}
+
+}  // namespace
+
+TEST(PhysicsStreamSeeds, TheCorpusHoldsTheWritersBytes) {
+  const std::vector<PhysicsSeed> seeds = physicsSeeds();
+  fuzz_corpus::expectStoredSeeds("physics_stream", seeds);
 }
 
 }  // namespace physics_test
