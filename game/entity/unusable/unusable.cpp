@@ -1,8 +1,11 @@
 #include "game/entity/unusable/unusable.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -152,8 +155,10 @@ void Unusable::endLoopedPlay() {
 void Unusable::moveStep() {
   const float step = shownStepValue();
   // A sprite that gives no forward step would never arrive: the flight
-  // ends where it is.
+  // ends where it is, and every shot flying that sprite lands where it
+  // starts, a unit from its shooter.
   if (!(step > 0.0f)) {
+    reportStuckSequence();
     arrive();
     return;
   }
@@ -183,6 +188,17 @@ void Unusable::moveStep() {
   }
   position = next;
   updateMapPosition();
+}
+
+void Unusable::reportStuckSequence() {
+  // Named once for the sprite and its sequence, however many shots fly it.
+  // Warnings are not game state: the set only keeps the log short.
+  static std::set<std::string> reported;
+  const std::string key = std::string(spriteName.text()) + "\n" + sequenceName.text();
+  if (!reported.insert(key).second) return;
+  reportWarning("game/entity/unusable/unusable", __LINE__,
+                "Projectile sprite %s: sequence %s carries no forward step, its shots land where they start",
+                spriteName.text(), sequenceName.text());
 }
 
 void Unusable::arrive() {

@@ -81,6 +81,8 @@ class Unusable : public Entity {
   bool settingEffectSprite_ = false;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
+  // Warns that the sprite's sequence gives a flight no forward step.
+  void reportStuckSequence();
   // Whether the move from where the mover is meets an object other than the
   // mover and the one passed (its shooter at the start, or none).
   bool meetsObstacle(const Vec3& move, Entity* passed);

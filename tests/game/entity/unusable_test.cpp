@@ -14,6 +14,7 @@
 #include "game/core/combat_geometry.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -277,6 +278,35 @@ TEST(UnusableTest, AFlightWithoutAForwardStepEndsAtOnceWhereItIs) {
     ASSERT_EQ(m.owner().arrivals.size(), 1u);
     EXPECT_EQ(m.owner().arrivals[0], start);
   }
+}
+
+// A projectile sprite whose frames give no forward step (a step size of 0,
+// below 0 or none, a modder's slip) lands every shot where it starts, a
+// unit from the shooter: a rocket blasts at the shooter's feet. The sprite
+// and its sequence are named once, however many shots fly it; a sprite
+// that carries its shots says nothing.
+TEST(UnusableTest, ASpriteWhoseFlightHasNoForwardStepIsReportedOnce) {
+  const std::string name = "sprites/stuckshot.spr";
+  ReportCapture warnings;
+  for (const float stepSize : {0.0f, -0.5f}) {
+    SCOPED_TRACE(stepSize);
+    MoverWorld m;
+    m.w.tree.write(name, map_data::unitSpriteBytes(name.c_str(), walker_test::animation(3),
+                                                   {walker_test::record("default", 0, {0, 1, 2}, stepSize)}));
+    for (int shot = 0; shot < 3; ++shot) {
+      Unusable& stuck = m.mover();
+      stuck.launchProjectile(Matrix34(walker_test::onFloor(4, 40)), name.c_str(), walker_test::onFloor(4, 80),
+                             false);
+      EXPECT_EQ(m.run(stuck, 10), 1);
+    }
+    Unusable& flying = m.mover();
+    flying.launchProjectile(Matrix34(walker_test::onFloor(4, 40)), "sprites/shot.spr",
+                            walker_test::onFloor(4, 80), false);
+    m.run(flying, 200);
+    EXPECT_EQ(m.owner().arrivals.size(), 4u);
+  }
+  EXPECT_EQ(warnings.countContaining("sprites/stuckshot.spr"), 1u);
+  EXPECT_EQ(warnings.countContaining("sprites/shot.spr"), 0u);
 }
 
 // A step too small to move the projectile from where it is (a sprite's
