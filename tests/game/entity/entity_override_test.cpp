@@ -157,6 +157,42 @@ TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
   }
 }
 
+// Entity files of the old version 1 are still read over the entity; a
+// version the game never wrote, before 1 or past 2, is refused and leaves
+// the entity as placed.
+TEST(EntityOverride, AFileOfTheOldVersionIsReadAndOneOfAnUnknownVersionRefused) {
+  OverrideScene scene;
+  const std::string whole = scene.tree.read("entities/holder.ent");
+  const std::string current = little_endian::ByteBuilder().header("<entity>", 2).bytes();
+  ASSERT_EQ(whole.compare(0, current.size(), current), 0);
+  struct Case {
+    std::int32_t version;
+    bool read;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}, Case{3, false}, Case{12, false}}) {
+    SCOPED_TRACE(c.version);
+    scene.tree.write(
+        "entities/versioned.ent",
+        little_endian::ByteBuilder().header("<entity>", c.version).bytes() + whole.substr(current.size()));
+    Holder& holder = makeHolder();
+    holder.displayName = "Name";
+    holder.value = 2;
+    holder.entPath = "entities/versioned.ent";
+    RecordingHandler screen(scene.scope.world);
+    ReportCapture warnings;
+    applyEntityPathOverride(&holder);
+    EXPECT_FALSE(entityOverride);
+    EXPECT_EQ(holder.displayName, c.read ? "From File" : "Name");
+    EXPECT_EQ(holder.value, 2);
+    if (c.read) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      ASSERT_EQ(screen.lines.size(), 1u);
+      EXPECT_EQ(screen.lines[0].text, "TestHolder: Name: Invalid file format: entities/versioned.ent");
+    }
+  }
+}
+
 TEST(EntityOverride, AFileOfAnotherClassLeavesTheEntityAlone) {
   OverrideScene scene;
   Holder& holder = makeHolder();

@@ -299,6 +299,38 @@ TEST(EntityLinks, AnOverrideWithADamagedEmbeddedBlockLeavesTheOwnedEntityAsItWas
   }
 }
 
+// An override's embedded entity file of the old version 1 is read over
+// the owned entity as one of version 2 is; one of a version the game never
+// wrote is refused and the owned entity kept.
+TEST(EntityLinks, AnOverridesEmbeddedFileOfTheOldVersionIsReadAndOneOfAnUnknownVersionRefused) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  static_cast<Pouch*>(source.inventory.get())->coins = 9;
+  const std::string whole = entityFileBytes(source.inventory);
+  const std::string current = ByteBuilder().header("<entity>", 2).bytes();
+  ASSERT_EQ(whole.compare(0, current.size(), current), 0);
+  struct Case {
+    std::int32_t version;
+    bool read;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}, Case{3, false}}) {
+    SCOPED_TRACE(c.version);
+    const std::string text =
+        ByteBuilder().header("<entity>", c.version).bytes() + whole.substr(current.size());
+    Holder& holder = makeHolder();
+    const EntityHandle pouch = holder.inventory;
+    static_cast<Pouch*>(holder.inventory.get())->coins = 4;
+    ReportCapture warnings;
+    entityOverride = true;
+    readBlock(holder, inventoryRecordHolding(text), true, true);
+    entityOverride = false;
+    EXPECT_EQ(holder.inventory, pouch);
+    ASSERT_TRUE(pouch.isValid());
+    EXPECT_EQ(static_cast<Pouch*>(holder.inventory.get())->coins, c.read ? 9 : 4);
+    EXPECT_EQ(warnings.countContaining("Invalid file format"), c.read ? 0u : 1u);
+  }
+}
+
 TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
   WorldScope scope;
   Holder& holder = makeHolder();
