@@ -631,7 +631,8 @@ TEST(ActorPersistence, ASavedActorReadsBackWithItsPosturesBox) {
 // chosen goes back to the chosen stance once idle. Saved so, it stood for
 // good after the load: the read took the chosen stance from the posture.
 // A mission's actor takes it from its start posture, and a stored value
-// no stance has from the posture.
+// no stance has from the posture. The actor is saved as the game has it
+// standing so: running on its path, the stand behind it.
 TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
   struct Case {
     const char* what;
@@ -659,23 +660,38 @@ TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
     saved.selectedStance = c.chosen;
     saved.setStance(c.chosen == 2 ? "Prone" : "Crouch");
     settle(saved);
-    // Up for a run, a step at a time: the choice stays.
-    for (int step = 0; step < 2 && saved.posture != "Stand"; ++step) saved.setStance("Stand");
+    // Sent running: its path found, it stands up a step at a time and
+    // sets off. The choice stays.
+    givePath(saved);
+    saved.running = 1;
+    for (int step = 0; step < 2 && saved.posture != "Stand"; ++step) {
+      saved.setStance("Stand");
+      settle(saved);
+    }
+    saved.startMoveAnimation();
     ASSERT_EQ(saved.posture, "Stand");
+    ASSERT_EQ(saved.currentAction, ActorNames::Run);
     ASSERT_EQ(saved.selectedStance, c.chosen);
     saved.selectedStance = c.stored;
     const std::string bytes = block(saved);
     saved.selectedStance = c.chosen;
+    const std::string path = extra(saved);
 
     TestActor& copy = w.actor();
     ASSERT_TRUE(readInto(copy, bytes));
+    ASSERT_TRUE(readExtra(copy, path));
     loadingSavedGame = c.savedGame;
     copy.postLoad();
     loadingSavedGame = false;
+    // It runs on, and its run ends at the goal as a walk's step ends it.
+    EXPECT_EQ(copy.currentAction, ActorNames::Run);
+    copy.stopActions(true);
     settle(copy);
     EXPECT_EQ(copy.posture, c.settled);
+    EXPECT_EQ(copy.selectedStance, ActorNames::stanceOf(c.settled));
     if (c.savedGame && c.stored == c.chosen) {
       // The game never saved settles alike.
+      saved.stopActions(true);
       settle(saved);
       EXPECT_EQ(copy.posture, saved.posture);
       EXPECT_EQ(copy.selectedStance, saved.selectedStance);
