@@ -28,6 +28,25 @@ namespace {
 
 using namespace walker_test;
 
+// An item of one unit lying at the place.
+EntityHandle layItem(const Vec3& place) {
+  auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+  item->box = MapBox{0, 0, 0, 1, 1, 1};
+  item->position = place;
+  item->updateMapPosition();
+  return item->handle;
+}
+
+// The actor's order to pick up one of the item.
+QueuedCommand pickUpOrder(const Actor& a, EntityHandle item) {
+  QueuedCommand pick;
+  pick.command.opcode = static_cast<std::uint8_t>(CommandType::PickUp);
+  pick.command.issuer = a.entryIndex;
+  pick.command.item = item;
+  pick.command.setValue(1);
+  return pick;
+}
+
 // A door: a map entity that answers isDoor.
 class Door : public Entity {
  public:
@@ -356,18 +375,9 @@ TEST_F(Movement, AWalkUpALadderTakesItsStancesBeforeWhatWasOrderedAfterIt) {
     a.setStance(c.posture);
     w.ticks(6);
     ASSERT_EQ(a.posture, c.posture);
-    auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
-    item->box = MapBox{0, 0, 0, 1, 1, 1};
-    item->position = top;
-    item->updateMapPosition();
-    EntityHandle lying = item->handle;
+    EntityHandle lying = layItem(top);
 
-    QueuedCommand pick;
-    pick.command.opcode = static_cast<std::uint8_t>(CommandType::PickUp);
-    pick.command.issuer = a.entryIndex;
-    pick.command.item = lying;
-    pick.command.setValue(1);
-    a.queuePickUp(pick);
+    a.queuePickUp(pickUpOrder(a, lying));
     ASSERT_EQ(a.queue.size(), 2u);
     a.runQueuedCommand();
     ASSERT_NE(a.pathFinder, nullptr);
@@ -1682,20 +1692,11 @@ TEST_F(Movement, AStanceStepOfTheWalkLeavesTheDelayOfANewOrderAsItWas) {
         if (reordered && i == stepAt - 1) {
           // Something where the walker takes its step, on the floor or the
           // platform.
-          auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
-          item->box = MapBox{0, 0, 0, 1, 1, 1};
-          item->position = Vec3{stepPlace.x, c.atTop ? farCorner.y : start.y, stepPlace.z};
-          item->updateMapPosition();
-          EntityHandle lying = item->handle;
+          EntityHandle lying = layItem(Vec3{stepPlace.x, c.atTop ? farCorner.y : start.y, stepPlace.z});
           // As the dispatch queues a pick-up: what was queued goes, and the
           // new order runs once the reaction delay has passed.
-          QueuedCommand pick;
-          pick.command.opcode = static_cast<std::uint8_t>(CommandType::PickUp);
-          pick.command.issuer = a.entryIndex;
-          pick.command.item = lying;
-          pick.command.setValue(1);
           a.clearQueuedCommands(true);
-          a.queuePickUp(pick);
+          a.queuePickUp(pickUpOrder(a, lying));
           ASSERT_EQ(a.queue.size(), 1u);
           a.queuedCommandDelay = world.tickTime + 0.05f;
           const float due = a.queuedCommandDelay;
