@@ -206,6 +206,8 @@ class Weapon : public Collectable {
  private:
   // A counted mode of no reach: warned of as it is read.
   void warnOfModesOutOfReach();
+  // A counted mode taking a count of rounds below 0: warned of as it is read.
+  void warnOfModesTakingNoRounds();
   // The action-cost table's index of each mode's action, kept with the
   // text it was found for.
   struct ModeAction {

@@ -328,6 +328,44 @@ TEST(WeaponStream, ACountedModeThatReachesNothingIsWarnedOfAsItIsReadIn) {
   }
 }
 
+// A counted mode whose Ammo Usage is below 0 takes no rounds and needs none
+// loaded: a gun meant to use rounds never runs dry. It is warned of as the
+// weapon is read in, naming the weapon, the mode and the value; 0 (fires
+// without ammunition) is silent, as is a mode beyond the counted ones; the
+// usage read is the file's.
+TEST(WeaponStream, ACountedModeTakingRoundsBelowZeroIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    std::size_t mode;
+    std::int32_t usage;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {0, 1, nullptr},
+      {1, 0, nullptr},
+      {1, 20, nullptr},
+      {3, -1, nullptr},
+      {0, -1, "Weapon Pistol: Mode[0] \"Single\" has Ammo Usage -1"},
+      {1, -3, "Weapon Pistol: Mode[1] \"Burst\" has Ammo Usage -3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.usage));
+    ItemWorld w;
+    Weapon& pistol = weapon_test::fixturePistol();
+    pistol.modes[c.mode].ammoUsage = c.usage;
+    const std::string bytes = item_test::itemFileBytes(pistol.handle);
+    ReportCapture warnings;
+    auto* copy = dynamic_cast<Weapon*>(item_test::readItemFile(bytes).get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->modes[c.mode].ammoUsage, c.usage);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
 TEST(WeaponStream, StreamingIsTimedInTheWeaponAndWeaponModeSections) {
   ItemWorld w;
   Weapon& pistol = weapon_test::fixturePistol();
