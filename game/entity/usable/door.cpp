@@ -112,7 +112,10 @@ void Door::stream(EntityStream& s) {
   // as long.
   if (s.mode == StreamMode::read && theWorld != nullptr)
     keepGameThinkWithin(saturatedAdd(theWorld->gameTime, std::int64_t{std::max(timeOpen, 0)} * 1000));
-  if (s.mode == StreamMode::read) warnOfBlindSensor();
+  if (s.mode == StreamMode::read) {
+    warnOfBlindSensor();
+    warnOfNoTimeOpen();
+  }
 }
 
 void Door::warnOfBlindSensor() {
@@ -120,8 +123,19 @@ void Door::warnOfBlindSensor() {
   // nobody nearer than the least distance: a range no farther (0, or no
   // number) leaves a sensor door shut to everyone, with no word of why.
   if (sensorOpen && !(std::fabs(sensorRange) > nearestSensorDistance))
-    reportWarning("game/entity/usable/door", __LINE__, "Door %s: Sensor Range %g: its sensor opens it for nobody",
-                  displayName.text(), static_cast<double>(sensorRange));
+    reportWarning("game/entity/usable/door", __LINE__,
+                  "Door %s: Sensor Range %g: its sensor opens it for nobody", displayName.text(),
+                  static_cast<double>(sensorRange));
+}
+
+void Door::warnOfNoTimeOpen() {
+  // An auto-closing door closes Time Open seconds after it has opened: at
+  // 0 or below it shuts again at its next think, before anyone who waited
+  // for it can step through, with no word of why.
+  if (autoClose && timeOpen <= 0)
+    reportWarning("game/entity/usable/door", __LINE__,
+                  "Door %s: Auto Close with Time Open %d: it closes as soon as it opens", displayName.text(),
+                  static_cast<int>(timeOpen));
 }
 
 void Door::postLoad() {
@@ -419,7 +433,8 @@ ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHand
     result.flags |= ActionResult::DoesNothing;
     return result;
   }
-  return pickLock(*this, user, result, LockFields{locked, lockable, chanceToUnlock}, pickedSound, rattleSound);
+  return pickLock(*this, user, result, LockFields{locked, lockable, chanceToUnlock}, pickedSound,
+                  rattleSound);
 }
 
 void Door::takeDamage(CombatMessage& message) {

@@ -121,6 +121,8 @@ class Door : public Usable {
  private:
   // A sensor door whose range reaches nobody: warned of as it is read.
   void warnOfBlindSensor();
+  // An auto-closing door that stays open no time: warned of as it is read.
+  void warnOfNoTimeOpen();
   // Shows a door that comes onto the map broken as its breaking left it.
   void showBrokenAsLeft();
   // Set while the breaking is run through without being heard.

@@ -119,6 +119,48 @@ TEST(DoorStream, ASensorDoorWhoseRangeReachesNobodyIsWarnedOfAsItIsRead) {
   }
 }
 
+// An auto-closing door closes Time Open seconds after it has opened: at 0 or
+// below it shuts at its next think, before anyone can step through,
+// unexplained. Such a door, and a rotating one, is warned of as it is read,
+// naming it and the value; a door without Auto Close never asks and reads
+// silently. The time read is the file's.
+TEST(DoorStream, AnAutoClosingDoorOpenForNoTimeIsWarnedOfAsItIsRead) {
+  struct Case {
+    bool rotating;
+    bool autoClose;
+    std::int32_t timeOpen;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {false, true, 10, nullptr},
+      {false, true, 1, nullptr},
+      {false, false, 0, nullptr},
+      {false, false, -5, nullptr},
+      {false, true, 0, "Door Lab Door: Auto Close with Time Open 0: it closes as soon as it opens"},
+      {false, true, -3, "Door Lab Door: Auto Close with Time Open -3: it closes as soon as it opens"},
+      {true, true, 0, "Door Lab Door: Auto Close with Time Open 0: it closes as soon as it opens"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotating) + " " + std::to_string(c.autoClose) + " " + std::to_string(c.timeOpen));
+    DoorWorld w;
+    Door& door = c.rotating ? static_cast<Door&>(w.plain<RecordingRotatingDoor>()) : w.plain<RecordingDoor>();
+    door.displayName = "Lab Door";
+    door.autoClose = c.autoClose;
+    door.timeOpen = c.timeOpen;
+    const std::string bytes = doorRecordBytes(door);
+    ReportCapture warnings;
+    Door& copy = c.rotating ? static_cast<Door&>(w.plain<RecordingRotatingDoor>()) : w.plain<RecordingDoor>();
+    ASSERT_TRUE(readDoorRecord(copy, bytes));
+    EXPECT_EQ(copy.timeOpen, c.timeOpen);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
 // A door its key locked is the same door whether or not a game was saved
 // since: the record makes every locked door lockable, on writing as on
 // reading, so a lock a key closes is lockable from the start. (Saving once
