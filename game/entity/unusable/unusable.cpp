@@ -1,11 +1,10 @@
 #include "game/entity/unusable/unusable.h"
 
 #include <cmath>
-#include <set>
-#include <string>
 
 #include "engine/map/map_searches.h"
 #include "engine/report/error_record.h"
+#include "engine/report/once_per_name.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -193,9 +192,8 @@ void Unusable::moveStep() {
 void Unusable::reportStuckSequence() {
   // Named once for the sprite and its sequence, however many shots fly it.
   // Warnings are not game state: the set only keeps the log short.
-  static std::set<std::string> reported;
-  const std::string key = std::string(spriteName.text()) + "\n" + sequenceName.text();
-  if (!reported.insert(key).second) return;
+  static OncePerName reported;
+  if (!reported.first(spriteName + "\n" + sequenceName)) return;
   reportWarning("game/entity/unusable/unusable", __LINE__,
                 "Projectile sprite %s: sequence %s carries no forward step, its shots land where they start",
                 spriteName.text(), sequenceName.text());

@@ -1,9 +1,7 @@
 #include "game/entity/unusable/weapon_light_table.h"
 
-#include <set>
-#include <string>
-
 #include "engine/report/error_record.h"
+#include "engine/report/once_per_name.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -64,8 +62,8 @@ const WeaponLight& weaponLightFor(const String& name) {
   const std::int32_t row = findWeaponLight(name);
   if (row >= 0) return weaponLightTable[row];
   // Warnings are not game state: the set only keeps the log short.
-  static std::set<std::string> warned;
-  if (warned.insert(std::string(name.text(), name.length())).second)
+  static OncePerName warned;
+  if (warned.first(name))
     reportWarning(tableSource, __LINE__, "Light FX %s is no weapon light: the shot gets no lights",
                   name.text());
   return weaponLightTable[0];
@@ -85,8 +83,8 @@ EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34
     // gives no light: what it made would stay in the World for good, one
     // more with every shot or every start of an effect.
     // Warnings are not game state: the set only keeps the log short.
-    static std::set<std::string> warned;
-    if (warned.insert(path).second)
+    static OncePerName warned;
+    if (warned.first(String(path)))
       reportWarning(tableSource, __LINE__, "%s holds a %s, not a light: it gives no light", path,
                     entity.className.text());
     entity.destroy();
