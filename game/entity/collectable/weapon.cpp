@@ -341,16 +341,16 @@ void Weapon::stream(EntityStream& s) {
     s.group(modeKeys[i]);
     s.structField(modeKeys[i], modes[static_cast<std::size_t>(i)], false);
   }
-  if (s.mode == StreamMode::read) {
-    warnOfModesOutOfReach();
-    warnOfModesTakingNoRounds();
-  }
+  if (s.mode == StreamMode::read) warnOfUselessModes();
 }
 
-void Weapon::warnOfModesOutOfReach() {
-  // A mode reaches no farther than its Maximum Range: at 0 or below every
-  // target stands beyond it and the attack is refused, with no word of why.
-  // The modder hears of it as the weapon is read in.
+void Weapon::warnOfUselessModes() {
+  // The modder hears as the weapon is read in of a counted mode that fails
+  // in play with no word of why. A mode reaches no farther than its Maximum
+  // Range: at 0 or below every target stands beyond it and the attack is
+  // refused. An attack takes the mode's Ammo Usage in rounds: below 0 it
+  // takes none and needs none loaded, as a mode of 0 does, so a gun meant
+  // to use rounds never runs dry.
   const std::int32_t count = getWeaponModeCount();
   for (std::int32_t i = 0; i < count; ++i) {
     const WeaponMode& mode = modes[static_cast<std::size_t>(i)];
@@ -359,17 +359,6 @@ void Weapon::warnOfModesOutOfReach() {
                     "Weapon %s: %s \"%s\" has Maximum Range %g: every target is out of its range",
                     displayName.text(), modeKeys[i], mode.displayName.text(),
                     static_cast<double>(mode.maximumRange));
-  }
-}
-
-void Weapon::warnOfModesTakingNoRounds() {
-  // An attack takes the mode's Ammo Usage in rounds: below 0 it takes
-  // none and needs none loaded, as a mode of 0 does, so a gun meant to
-  // use rounds never runs dry, with no word of why. The modder hears of
-  // it as the weapon is read in.
-  const std::int32_t count = getWeaponModeCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const WeaponMode& mode = modes[static_cast<std::size_t>(i)];
     if (mode.ammoUsage < 0)
       reportWarning("game/entity/collectable/weapon", __LINE__,
                     "Weapon %s: %s \"%s\" has Ammo Usage %d: an attack in it takes no rounds", displayName.text(),

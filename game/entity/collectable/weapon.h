@@ -204,10 +204,9 @@ class Weapon : public Collectable {
   Attributes modifiers;
 
  private:
-  // A counted mode of no reach: warned of as it is read.
-  void warnOfModesOutOfReach();
-  // A counted mode taking a count of rounds below 0: warned of as it is read.
-  void warnOfModesTakingNoRounds();
+  // A counted mode of no reach, or taking a count of rounds below 0:
+  // warned of as it is read.
+  void warnOfUselessModes();
   // The action-cost table's index of each mode's action, kept with the
   // text it was found for.
   struct ModeAction {
