@@ -242,6 +242,14 @@ void Actor::postLoad() {
     if (lying || !isStanding()) updatePostureBox(lying);
     climbSupport = spriteSetHasPosture(itemType, ActorNames::Climb) ? 1 : 0;
     crouchSupport = spriteSetHasPosture(itemType, ActorNames::Crouch) ? 1 : 0;
+    // A stance its sprite set cannot show (a creature placed crouching or
+    // lying) is never taken: chosen, every walk would ask for it first, be
+    // refused it and never take a step. The actor stands instead.
+    if (crouchSupport == 0 && selectedStance != 0) {
+      if (!loadingSavedGame)
+        reportError("Start Posture %s: its sprite set shows no such posture, so it stands", startPosture.text());
+      wantedStance = selectedStance = 0;
+    }
   } else {
     runDeathToEnd();
   }

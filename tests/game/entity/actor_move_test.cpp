@@ -1783,3 +1783,35 @@ TEST_F(Movement, ANewMoveOrderedMidWalkBehindAStanceStepReplacesTheWalk) {
     w.ticks(1);
   }
 }
+
+// A creature whose sprite set shows no crouching or lying (a dog, a rat, a
+// turret, a citizen), placed by its mission crouching or lying, chose a
+// stance it can never take: every walk asked for that stance first, was
+// refused it, and never took a step, so the creature stood frozen where it
+// was placed for the whole mission, a computer one's brain ordering walks
+// in vain. It now stands, told of as it comes onto the map.
+TEST_F(Movement, ACreaturePlacedInAStanceItsSpritesCannotShowStillWalks) {
+  const Vec3 start = onFloor(4, 10);
+  const Vec3 goal = onFloor(16, 10);
+  for (const char* posture : {"Crouch", "Prone"}) {
+    SCOPED_TRACE(posture);
+    Actor& a = w.walker(start);
+    a.itemType = "Dog";
+    a.startPosture = posture;
+    ReportCapture warnings;
+    a.postLoad();
+    a.attributes.modifiers.derived[Derived::maxActionPoints] = 5;
+    a.attributes.recompute();
+    ASSERT_EQ(a.crouchSupport, 0);
+    EXPECT_EQ(a.selectedStance, 0);
+    EXPECT_EQ(a.wantedStance, 0);
+    EXPECT_EQ(warnings.countContaining(std::string("Start Posture ") + posture), 1u);
+    a.moveTo(goal, false, 0.0f, 1.0f, 0);
+    walk(a, 400);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_LT(distance(a.position, goal), 0.3f);
+    EXPECT_EQ(a.posture, ActorNames::Stand);
+    a.destroy();
+    w.ticks(1);
+  }
+}
