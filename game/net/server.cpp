@@ -190,8 +190,14 @@ bool Server::nameTaken(const String& name, std::int32_t playerNumber) const {
 }
 
 bool Server::colourTaken(std::int32_t colour, std::int32_t playerNumber) const {
+  // A connection whose first record has not come is listed nowhere: the
+  // colour it starts with is nobody's. Counted, it took that colour from
+  // whoever sent a record meanwhile (a ready click as somebody joins), and
+  // from everybody while a connection never said who it is; its own record
+  // gets a colour of its own when it comes.
   for (const LobbyPlayer& other : players)
-    if (other.setup.playerNumber != playerNumber && other.setup.colour == colour) return true;
+    if (other.setup.present != 0 && other.setup.playerNumber != playerNumber && other.setup.colour == colour)
+      return true;
   return false;
 }
 

@@ -164,6 +164,31 @@ TEST_F(ServerTest, ColoursAreUniqueTheLowestFreeReplacingATakenOrInvalidOne) {
   EXPECT_EQ(colours, (std::vector<std::int32_t>{3, 0, 1, 2}));
 }
 
+// A connection whose first record has not come yet is listed nowhere and
+// shows no colour: the colour it starts with is nobody's. A player who
+// keeps or picks that colour meanwhile keeps it, also while a connection
+// never says who it is.
+TEST_F(ServerTest, OnlyAListedPlayerHoldsAColour) {
+  RecordingPeer& first = host.addNamedPeer("first", 2, 0);
+  RecordingPeer& joining = host.addPeer();
+  ASSERT_EQ(host.recordOf(joining)->setup.present, 0);
+  // Ready now, in the colour it had.
+  first.send(encodePlayerInfo(first.record("first", 2, 1)));
+  host.pump();
+  EXPECT_EQ(host.recordOf(first)->setup.colour, 2);
+  EXPECT_EQ(host.recordOf(first)->setup.ready, 1);
+  // The colour given up is free for the next who picks it.
+  first.send(encodePlayerInfo(first.record("first", 7, 1)));
+  RecordingPeer& third = host.addNamedPeer("third", 2);
+  EXPECT_EQ(host.recordOf(third)->setup.colour, 2);
+  // The joiner's record, in a colour taken: the lowest free.
+  joining.send(encodePlayerInfo(joining.record("joining", 2)));
+  host.pump();
+  std::vector<std::int32_t> colours;
+  for (const LobbyPlayer& player : joining.lastList().players) colours.push_back(player.setup.colour);
+  EXPECT_EQ(colours, (std::vector<std::int32_t>{7, 0, 2}));
+}
+
 TEST_F(ServerTest, ARecordTakesOnlyTheFieldsAPlayerEdits) {
   RecordingPeer& peer = host.addPeer();
   LobbyPlayer sent = peer.record("Cheat", 5, 1);
