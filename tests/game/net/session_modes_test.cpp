@@ -22,6 +22,7 @@
 #include "game/gui/session_screens.h"
 #include "game/net/client.h"
 #include "game/net/server.h"
+#include "game/world/player.h"
 #include "game/world/world.h"
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
@@ -200,6 +201,55 @@ TEST(SessionModes, APlayerRefusedTwiceIsAcceptedTheThirdTime) {
   }
   EXPECT_EQ(offline.lobbyPlayers[0].setup.spawnChoice, 1);
   EXPECT_EQ(offline.missionRunning, 0);
+}
+
+// The slot a lobby record asks for is the peer's own word: two may ask for
+// one, or for the scenery's, a computer side's or one past the mission's.
+// The first to ask for a free human slot of its team has it; every other
+// participant gets a slot of its own, never one already joined (which would
+// refuse the whole start on every peer), the scenery's or a computer's.
+TEST(SessionModes, ASlotAskedForByTwoOrNoneAPlayerMayHaveGoesToOneParticipant) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.mapManager().mapReady = 1;
+  world.multiplayer = 1;
+  world.multiplayerHeader.gameMode = 1;
+  world.players.resize(5);
+  const std::uint16_t teams[] = {0, 1, 1, 1, 2};
+  for (std::size_t i = 1; i < world.players.size(); ++i) {
+    world.players[i].type = i == 3 ? Player::typeAI : Player::typeHuman;
+    world.players[i].team = teams[i];
+  }
+  ScriptedClient client;
+  client.gameSettings.maxSquadMembers = 6;
+  const std::uint8_t asked[] = {2, 2, 0, 3, 40};
+  for (std::int32_t n = 0; n < 5; ++n) {
+    LobbyPlayer player = lobbyPlayer(n + 1, "p", 1);
+    player.setup.spawnChoice = asked[n];
+    client.lobbyPlayers.push_back(player);
+  }
+  ReportCapture warnings;
+  ASSERT_NO_THROW(client.spawnAndStart());
+  EXPECT_EQ(client.missionRunning, 1);
+  EXPECT_EQ(world.players[2].setup.playerNumber, 1);
+  EXPECT_EQ(world.players[1].setup.playerNumber, 2);
+  EXPECT_EQ(world.players[0].joined, 0);
+  EXPECT_EQ(world.players[3].joined, 0);
+  EXPECT_TRUE(world.players[3].isAI());
+  EXPECT_EQ(world.players[4].joined, 0);
+  // Each participant in one slot, of the team it asked for.
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    std::int32_t slots = 0;
+    for (const Player& player : world.players) {
+      if (player.setup.present == 0 || player.setup.playerNumber != n) continue;
+      ++slots;
+      EXPECT_EQ(player.joined, 1);
+      EXPECT_EQ(player.team, 1);
+      EXPECT_TRUE(player.isHuman());
+    }
+    EXPECT_EQ(slots, 1);
+  }
 }
 
 TEST(SessionModes, AMissionNameOutsideTheDataFoldersIsNotLoaded) {
