@@ -186,12 +186,21 @@ void Actor::postLoad() {
 
   const String& source = loadingSavedGame ? posture : startPosture;
   const std::int32_t chosen = selectedStance;
+  const std::int32_t headedFor = wantedStance;
   wantedStance = selectedStance = ActorNames::stanceOf(source);
   // A saved game holds the stance the player chose, which the actor goes
   // back to when idle: one standing for a run or a ladder while crouching
   // or lying is chosen would otherwise stand for good after the load. A
   // value no stance has (a damaged file) is not taken.
   if (loadingSavedGame && chosen >= 0 && chosen <= 2) selectedStance = chosen;
+  // Saved in the first step of a change across two (prone to stand, stand
+  // to prone), the actor crouches in the step's action, and the file holds
+  // the stance it heads for. Taken from the posture, that stance would
+  // drop the second step, paid with the first, and the walk or the return
+  // to the chosen stance would take the step again, paid anew in turns.
+  const bool firstOfTwoSteps = loadingSavedGame && posture == ActorNames::Crouch &&
+                               currentAction == ActorNames::Crouch && (headedFor == 0 || headedFor == 2);
+  if (firstOfTwoSteps) wantedStance = headedFor;
   // Whether the walk under way was ordered as a run is not stored, but its
   // action tells: a run shows "Run", and a run a low posture turns into a
   // walk walks on. Left at its default, every walk of a loaded game would
@@ -226,6 +235,11 @@ void Actor::postLoad() {
     startBurrowed = 0;
     if (isIncapacitated()) {
       setSequence(ActorNames::Fallenforward, String());
+    } else if (firstOfTwoSteps) {
+      // The step is shown again from the posture it left, its end taking
+      // the second step, as in the game saved.
+      posture = headedFor == 0 ? ActorNames::Prone : ActorNames::Stand;
+      setSequence(ActorNames::Crouch, String());
     } else if (!digIn) {
       setSequence(currentAction, String());
     } else {

@@ -47,6 +47,30 @@ QueuedCommand pickUpOrder(const Actor& a, EntityHandle item) {
   return pick;
 }
 
+// The player's actor in the World, null when it has none.
+Actor* playerActor(World& world, std::int32_t player) {
+  for (const World::EntityEntry& entry : world.entities) {
+    auto* actor = dynamic_cast<Actor*>(entry.entity);
+    if (actor != nullptr && actor->playerIndex == player) return actor;
+  }
+  return nullptr;
+}
+
+// Reads a saved game's Entities section into the World, as a saved game's
+// load does, and gives the player's actor read from it.
+Actor* readSavedGame(World& world, const std::string& section, std::int32_t player = 1) {
+  struct SavedGame {
+    SavedGame() { loadingSavedGame = true; }
+    ~SavedGame() { loadingSavedGame = false; }
+  };
+  {
+    const SavedGame reading;
+    if (!entity_test::readEntitiesSection(world, section)) return nullptr;
+    world.postLoadEntities();
+  }
+  return playerActor(world, player);
+}
+
 // A door: a map entity that answers isDoor.
 class Door : public Entity {
  public:
@@ -398,6 +422,69 @@ TEST_F(Movement, AWalkUpALadderTakesItsStancesBeforeWhatWasOrderedAfterIt) {
     w.ticks(1);
     world.turnMode = 0;
     world.turnGroups.clear();
+  }
+}
+
+// A lying walker stands at the foot of a ladder to climb it, in two steps
+// paid at the first in turns. Saved in the first step, the game read back
+// dropped the second: the walker crouched, and its walk asked for the
+// stand again, paid anew. It climbs on as the game never saved does, with
+// the points that game has left.
+TEST_F(Movement, AWalkerSavedStandingUpAtALadderClimbsOnAsTheGameNeverSaved) {
+  const Vec3 top{34 * 0.25f, 9 * 0.25f, 34 * 0.25f};
+  const auto inTurns = [](World& game, Actor& a) {
+    TurnGroup group;
+    group.members.push_back(a.handle);
+    game.turnGroups = {group};
+    game.currentTurnGroup = 0;
+    game.turnMode = 1;
+    a.havingTurn = 1;
+    a.keepTurn = 1;
+  };
+  for (const bool turnBased : {true, false}) {
+    SCOPED_TRACE(turnBased ? "in turns" : "real time");
+    Actor& a = w.walker(onFloor(26, 34));
+    if (turnBased) inTurns(world, a);
+    a.attributes.modifiers.derived[Derived::maxActionPoints] = 25;
+    a.attributes.recompute();
+    a.status.actionPoints = 30.0f;
+    a.selectedStance = 2;
+    a.setStance("Prone");
+    w.ticks(6);
+    ASSERT_EQ(a.posture, "Prone");
+    a.moveTo(top, false, 0.0f, 1.0f, 0);
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < 400 && a.currentAction != ActorNames::Crouch; ++i) w.ticks(1);
+    ASSERT_EQ(a.currentAction, ActorNames::Crouch);
+    ASSERT_EQ(a.wantedStance, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    const std::string saved = entity_test::entitiesSection(world);
+    walk(a, 1500);
+    w.ticks(40);
+    ASSERT_EQ(a.position.y, top.y);
+    const Vec3 reached = a.position;
+    const float left = a.status.actionPoints;
+    const String posture = a.posture;
+    a.destroy();
+    w.ticks(1);
+    world.turnMode = 0;
+    world.turnGroups.clear();
+
+    WalkerWorld loaded;
+    Actor* walker = readSavedGame(loaded.world(), saved);
+    ASSERT_NE(walker, nullptr);
+    // What the sprite-set rules give the walker in the game. Whether a
+    // walk runs is not stored, and one saved in a posture step reads back
+    // as a run: the walk was ordered as a walk.
+    walker->crouchSupport = walker->climbSupport = 1;
+    walker->running = 0;
+    if (turnBased) inTurns(loaded.world(), *walker);
+    walker->setNextEngineThink(loaded.world().tickTime);
+    for (int i = 0; i < 1500 && walker->pathFinder != nullptr; ++i) loaded.ticks(1);
+    loaded.ticks(40);
+    EXPECT_EQ(walker->position, reached);
+    EXPECT_EQ(walker->status.actionPoints, left);
+    EXPECT_EQ(walker->posture, posture);
   }
 }
 
@@ -907,19 +994,8 @@ TEST_F(Movement, APlayerWaitingForItsWayToClearIsSavedWithItsWalk) {
 
   WalkerWorld loaded;
   walls(loaded);
-  struct SavedGame {
-    SavedGame() { loadingSavedGame = true; }
-    ~SavedGame() { loadingSavedGame = false; }
-  };
-  {
-    const SavedGame reading;
-    ASSERT_TRUE(entity_test::readEntitiesSection(loaded.world(), saved));
-    loaded.world().postLoadEntities();
-  }
-  Actor* walker = nullptr;
-  Actor* blocker = nullptr;
-  for (const World::EntityEntry& entry : loaded.world().entities)
-    if (auto* actor = dynamic_cast<Actor*>(entry.entity)) (actor->playerIndex == 1 ? walker : blocker) = actor;
+  Actor* walker = readSavedGame(loaded.world(), saved);
+  Actor* blocker = playerActor(loaded.world(), 2);
   ASSERT_NE(walker, nullptr);
   ASSERT_NE(blocker, nullptr);
   ASSERT_NE(walker->pathFinder, nullptr);

@@ -15,10 +15,12 @@
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "game/core/game_data.h"
+#include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/estream.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
@@ -696,6 +698,92 @@ TEST(ActorPersistence, ASavedActorKeepsTheStanceThePlayerChose) {
       EXPECT_EQ(copy.posture, saved.posture);
       EXPECT_EQ(copy.selectedStance, saved.selectedStance);
     }
+  }
+}
+
+// A change across two steps (prone to stand, stand to prone) is paid at
+// its start, the second step free. Saved in the first step and read back,
+// the actor dropped the second: it crouched, and the return to the stance
+// the player chose took the step again, paid anew in turns. It goes on as
+// the game never saved does, through the first step shown again from the
+// posture it left; saved in the second step, it ends that step.
+TEST(ActorPersistence, AnActorSavedMidChangeOfPostureEndsItPayingNothingMore) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    std::int32_t turnMode;
+    bool secondStep;
+    const char* restarted;  // the sequence the read shows
+  };
+  const Case cases[] = {
+      {"prone to stand, first step, in turns", "Prone", "Stand", 1, false, "ProneCrouch"},
+      {"stand to prone, first step, in turns", "Stand", "Prone", 1, false, "StandCrouch"},
+      {"prone to stand, first step, real time", "Prone", "Stand", 0, false, "ProneCrouch"},
+      {"stand to prone, first step, real time", "Stand", "Prone", 0, false, "StandCrouch"},
+      {"prone to stand, second step, in turns", "Prone", "Stand", 1, true, nullptr},
+      {"stand to prone, second step, in turns", "Stand", "Prone", 1, true, nullptr},
+  };
+  const auto settle = [](TestActor& actor) {
+    for (int i = 0; i < 80; ++i) actor.stepSequence();
+  };
+  rules_test::GameDataScope tables;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordWorld w;
+    w.writeUnarmedWeapons();
+    TestActor& saved = w.actor();
+    if (std::string(c.from) == "Prone") {
+      saved.selectedStance = 2;
+      saved.setStance("Prone");
+      settle(saved);
+    }
+    ASSERT_EQ(saved.posture, c.from);
+    if (c.turnMode != 0) holdTurnMode(w.world(), c.turnMode);
+    saved.havingTurn = 1;
+    ASSERT_TRUE(saved.canTakeTurn());
+    const float stance = static_cast<float>(Tables::getActionCost("stance", saved.handle));
+    ASSERT_EQ(stance, 2.0f);
+    // Both steps paid at the order, twice the stance in turns; nothing in
+    // real time.
+    const float left = c.turnMode != 0 ? 10.0f - 2.0f * stance : 10.0f;
+    // As the queue runs the order: the stance chosen, then the change.
+    saved.selectedStance = ActorNames::stanceOf(c.to);
+    ASSERT_EQ(saved.changePosture(c.to).flags, 0);
+    ASSERT_EQ(saved.posture, "Crouch");
+    ASSERT_EQ(saved.currentAction, "Crouch");
+    if (c.secondStep) {
+      for (int i = 0; i < 10 && saved.posture != c.to; ++i) saved.stepSequence();
+      ASSERT_EQ(saved.currentAction, c.to);
+    }
+    ASSERT_EQ(saved.status.actionPoints, left);
+    const std::string bytes = block(saved);
+
+    TestActor& copy = w.actor();
+    ASSERT_TRUE(readInto(copy, bytes));
+    loadingSavedGame = true;
+    copy.postLoad();
+    loadingSavedGame = false;
+    if (c.restarted != nullptr) {
+      EXPECT_EQ(copy.sequenceName, c.restarted);
+      EXPECT_EQ(copy.currentAction, "Crouch");
+      EXPECT_EQ(copy.box.y1 - copy.box.y0, 4);
+    }
+    ASSERT_TRUE(copy.canTakeTurn());
+    settle(copy);
+    settle(saved);
+    EXPECT_EQ(copy.posture, c.to);
+    EXPECT_EQ(copy.status.actionPoints, left);
+    EXPECT_EQ(copy.selectedStance, ActorNames::stanceOf(c.to));
+    EXPECT_TRUE(copy.isIdleAction()) << copy.currentAction;
+    // The game never saved ends alike.
+    EXPECT_EQ(saved.posture, copy.posture);
+    EXPECT_EQ(saved.status.actionPoints, copy.status.actionPoints);
+    EXPECT_EQ(copy.box.y1 - copy.box.y0, saved.box.y1 - saved.box.y0);
+    const Attributes& held = copy.attributes.modifiers;
+    const Attributes& kept = saved.attributes.modifiers;
+    EXPECT_TRUE(held.stats == kept.stats && held.skills.values == kept.skills.values &&
+                held.derived == kept.derived);
   }
 }
 
