@@ -1,6 +1,9 @@
 #include "game/entity/collectable/ammo.h"
 
+#include <algorithm>
+
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -167,4 +170,32 @@ void Ammo::stream(EntityStream& s) {
   // "none" is how files and the editor name no sound; in memory it is "".
   if (impactSound == "none") impactSound = String();
   Collectable::stream(s);
+  if (s.mode == StreamMode::read) warnOfRoundsThatMisfire();
+}
+
+void Ammo::warnOfRoundsThatMisfire() {
+  // Each leaves the rounds doing otherwise than their file meant, with no
+  // word of why: no weapon loads rounds of no type; a base damage type
+  // none of the six has no threshold or resistance to meet, so every armour
+  // lets it through, and anything but "normal" counts as explosive; a
+  // special damage type none of the four (or "normal") adds nothing to a
+  // hit. The modder hears of it as the rounds are read in.
+  constexpr const char* source = "game/entity/collectable/ammo";
+  const auto among = [](const std::vector<String>& choices, const String& value) {
+    return std::find(choices.begin(), choices.end(), value) != choices.end();
+  };
+  if (ammoType == "None")
+    reportWarning(source, __LINE__, "Ammo %s: Ammo Type \"None\": no weapon loads these rounds",
+                  displayName.text());
+  if (!among(baseDamageTypeChoices(), baseDamageType))
+    reportWarning(
+        source, __LINE__,
+        "Ammo %s: Base Damage Type \"%s\" is none of normal, energy, fire, gas, explode and electrical: "
+        "no armour holds it back, and the rounds count as explosive",
+        displayName.text(), baseDamageType.text());
+  if (!specialDamageType.isEmpty() && !among(specialDamageTypeChoices(), specialDamageType))
+    reportWarning(source, __LINE__,
+                  "Ammo %s: Special Damage Type \"%s\" is none of normal, knockover, stun, poison and "
+                  "radiation: a hit does nothing special",
+                  displayName.text(), specialDamageType.text());
 }

@@ -69,4 +69,9 @@ class Ammo : public Collectable {
   String specialDamageType = "normal";
   String impactFx;
   String impactSound;
+
+ private:
+  // Rounds of no type, or of a damage type none of the choices: warned of
+  // as they are read.
+  void warnOfRoundsThatMisfire();
 };

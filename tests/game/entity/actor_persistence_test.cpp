@@ -518,6 +518,8 @@ TEST(ActorPersistence, LinksToEntriesReadAfterTheActorWithNewSerialsReadAsStored
     ActorWorld::setMaximum(actor, Derived::maxHitPoints, 30);
     actor.status.hitPoints = 30;
     Weapon& gun = w.weapon("Pistol", 10.0f);
+    // Rounds of a type, as a gun loads them: rounds of none are warned of.
+    gun.ammoType = "9mm";
     actor.handSlots[Actor::hand1Slot].item = gun.handle;
     // Entries that served and were freed, taken again below.
     std::vector<Entity*> gone;

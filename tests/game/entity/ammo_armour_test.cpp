@@ -15,6 +15,7 @@
 #include "game/entity/collectable/weapon.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -173,6 +174,54 @@ TEST(AmmoStream, TheEditorsGetTheChoiceListsAndTheirHeights) {
   ASSERT_NE(variants, nullptr);
   EXPECT_EQ(variants->choices.back(), "Depleted Uranuim");
   EXPECT_EQ(variants->choiceValue, "Ball");
+}
+
+// Rounds whose file leaves them doing otherwise than meant, with no word of
+// why, are warned of as they are read in, by name and value: rounds of no
+// type (no weapon loads them), a base damage type none of the six (no
+// armour holds it back, and it counts as explosive) and a special damage
+// type none of the five (a hit does nothing special). Rounds any weapon of
+// their type fires read in silently, a type only files carry among them,
+// and an empty special type, which reads as normal; the values read stay
+// the file's.
+TEST(AmmoStream, RoundsWhoseFileLeavesThemMisfiringAreWarnedOfAsTheyAreReadIn) {
+  struct Case {
+    const char* type;
+    const char* base;
+    const char* special;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"9mm", "normal", "normal", nullptr},
+      {"Rocket", "explode", "radiation", nullptr},
+      {"Small Energy Cell", "electrical", "stun", nullptr},
+      {".50mm", "fire", "", nullptr},
+      {"None", "normal", "normal", "Ammo Box: Ammo Type \"None\": no weapon loads these rounds"},
+      {"9mm", "Normal", "normal", "Ammo Box: Base Damage Type \"Normal\" is none of"},
+      {"9mm", "", "poison", "Ammo Box: Base Damage Type \"\" is none of"},
+      {"9mm", "gas", "Poison", "Ammo Box: Special Damage Type \"Poison\" is none of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.base + " " + c.special);
+    ItemWorld w;
+    Ammo& rounds = makeAmmoStack(c.type, "Ball", 12);
+    rounds.displayName = "Ammo Box";
+    rounds.baseDamageType = c.base;
+    rounds.specialDamageType = c.special;
+    const std::string bytes = item_test::itemFileBytes(rounds.handle);
+    ReportCapture warnings;
+    auto* back = dynamic_cast<Ammo*>(item_test::readItemFile(bytes).get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ammoType, c.type);
+    EXPECT_EQ(back->baseDamageType, c.base);
+    EXPECT_EQ(back->specialDamageType, c.special);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
 }
 
 TEST(ArmourStream, TheArmourTypeIsTheItemTypeAndOnlyTheEditorsSeeIt) {
