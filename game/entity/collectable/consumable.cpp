@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -308,5 +309,26 @@ void Consumable::stream(EntityStream& s) {
   if (s.mode == StreamMode::read && theWorld != nullptr) {
     const bool running = state >= primaryEffect && state <= addictionEffect;
     keepGameThinkWithin(effectEnd(theWorld->gameTime, running ? effectSeconds(state) : 0));
+  }
+  if (s.mode == StreamMode::read) warnOfEffectsLentForNoTime();
+}
+
+void Consumable::warnOfEffectsLentForNoTime() {
+  // An effect of no length ends at the next tick of game time: modifiers it
+  // lends and takes back at its end come and go at once, and the dose seems
+  // to do nothing of what its file gives it, with no word of why. Status
+  // changes, applied once, and modifiers kept for good need no length. The
+  // addiction effect runs only for a dose that can addict. The modder hears
+  // of it as the dose is read in.
+  for (std::int32_t i = primaryEffect; i < effectCount; ++i) {
+    const ConsumableEffect& effect = effects[static_cast<std::size_t>(i)];
+    if (!effect.enabled || effect.duration != 0 || !effect.attributes.temporaryEffect) continue;
+    if (i == addictionEffect && chanceOfAddiction <= 0 && !addicted) continue;
+    Attributes none;
+    if (effect.attributes == none) continue;
+    const EffectKeys& keys = consumableEffectKeys[static_cast<std::size_t>(i)];
+    reportWarning("game/entity/collectable/consumable", __LINE__,
+                  "Consumable %s: \"%s\" 0: what \"%s\" lends is taken back at the next tick",
+                  displayName.text(), keys.duration, keys.attributes);
   }
 }

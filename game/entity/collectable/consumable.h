@@ -97,6 +97,8 @@ class Consumable : public Collectable {
   std::int32_t state = 0;
 
  private:
+  // An effect lending modifiers for no time: warned of as it is read.
+  void warnOfEffectsLentForNoTime();
   // Starts effects[index] on the target: its end scheduled in game time
   // (halved for the target's traits), its modifiers lent, its status
   // changes applied.

@@ -261,6 +261,61 @@ TEST(ConsumableUse, AMisspeltNameOrANegativeLengthIsWarnedOf) {
   }
 }
 
+// An effect of no length ends at the next tick of game time: the
+// modifiers it lends for its length come and go at once, and the dose seems
+// to do nothing of what its file gives it. It is warned of as the dose is
+// read in, naming the dose and the effect. An effect with a length, one
+// lending nothing (the defaults: every effect enabled for no time), one
+// whose modifiers stay for good, a disabled one and the addiction effect of
+// a dose that never addicts read in silently; the length read stays 0.
+TEST(ConsumableStream, AnEffectLendingModifiersForNoTimeIsWarnedOfAsItIsReadIn) {
+  struct Case {
+    std::size_t effect;
+    std::int32_t minutes;
+    bool lends;
+    bool temporary;
+    bool enabled;
+    std::int32_t chanceOfAddiction;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {0, 30, true, true, true, 0, nullptr},
+      {0, 0, false, true, true, 0, nullptr},
+      {1, 0, true, false, true, 0, nullptr},
+      {2, 0, true, true, false, 0, nullptr},
+      {3, 0, true, true, true, 0, nullptr},
+      {0, 0, true, true, true, 0, "Consumable Jet: \"Effect[0] Duration\" 0: what \"Primary Effect\" lends"},
+      {2, 0, true, true, true, 0, "Consumable Jet: \"Effect[2] Duration\" 0: what \"Final Effect\" lends"},
+      {3, 0, true, true, true, 20,
+       "Consumable Jet: \"Addiction Duration\" 0: what \"Addiction Effect\" lends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.effect) + " " + std::to_string(c.minutes) + (c.lends ? " lends" : "") +
+                 (c.temporary ? " temporary" : "") + (c.enabled ? " enabled" : ""));
+    ItemWorld w;
+    Consumable& dose = chainOf(0b1111, 0);
+    dose.displayName = "Jet";
+    dose.chanceOfAddiction = c.chanceOfAddiction;
+    ConsumableEffect& effect = dose.effects[c.effect];
+    effect.duration = c.minutes;
+    effect.enabled = c.enabled;
+    effect.attributes.temporaryEffect = c.temporary;
+    if (c.lends) effect.attributes.stats[Stats::agility] = 2;
+    const std::string bytes = item_test::itemFileBytes(dose.handle);
+    ReportCapture warnings;
+    auto* back = dynamic_cast<Consumable*>(item_test::readItemFile(bytes).get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->effects[c.effect].duration, c.minutes);
+    EXPECT_EQ(back->effects[c.effect].attributes, effect.attributes);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
 TEST(ConsumableChain, AnEffectPastTheEndOfTheClockEndsAtItsLastMillisecond) {
   ItemWorld w;
   RulesActor& user = w.actor();
