@@ -90,6 +90,25 @@ void ScenarySpawn::stream(EntityStream& s) {
   }
   Entity::stream(s);
   markAsMarker();
+  if (s.mode == StreamMode::read) warnOfSpawnsThatNeverShow();
+}
+
+void ScenarySpawn::warnOfSpawnsThatNeverShow() {
+  // Each leaves the spawner showing nothing of what it was placed for, with
+  // no word of why (0 for the limit means none and is left alone). The
+  // modder hears of it as the spawner is read in.
+  constexpr const char* source = "game/entity/unusable/scenary";
+  if (maximumToSpawn < 0)
+    reportWarning(source, __LINE__, "ScenarySpawn %s: Maximum to spawn %d: it never spawns a mover",
+                  displayName.text(), static_cast<int>(maximumToSpawn));
+  if (spriteToSpawn.isEmpty())
+    reportWarning(source, __LINE__, "ScenarySpawn %s: no Sprite to spawn: its movers show nothing",
+                  displayName.text());
+  // A mover's step is its sprite's step times the speed: at 0 (or no
+  // number) it stands where it was spawned for good.
+  if (!(speed > 0.0f || speed < 0.0f))
+    reportWarning(source, __LINE__, "ScenarySpawn %s: Speed %g: its movers never drift", displayName.text(),
+                  static_cast<double>(speed));
 }
 
 void ScenarySpawn::postLoad() {

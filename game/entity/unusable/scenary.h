@@ -64,6 +64,8 @@ class ScenarySpawn : public Entity {
 
  private:
   void markAsMarker();
+  // A limit below 0, no sprite or no speed: warned of as it is read.
+  void warnOfSpawnsThatNeverShow();
   // Its movers in the World now.
   std::int32_t countMovers() const;
 };

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,52 @@ TEST(Ambient, NegativeTimesAndShortFrequenciesReadFromFilesAreClamped) {
   EXPECT_FLOAT_EQ(spawnRead.frequency, 0.07f);
   EXPECT_EQ(warnings.countContaining("negative times"), 1u);
   EXPECT_EQ(warnings.countContaining("Frequency"), 1u);
+}
+
+// A scenery spawner read in with a limit below 0 (it never spawns), no
+// sprite (its movers show nothing) or a speed of 0 or no number (its movers
+// stand where they are spawned) is warned of, naming the spawner and the
+// value; a limit of 0 (none) and a speed below 0 (against the wind) read in
+// silently, and the values read stay the file's.
+TEST(ScenarySpawn, ASpawnerWhoseMoversNeverShowIsWarnedOfAsItIsRead) {
+  struct Case {
+    std::int32_t maximum;
+    const char* sprite;
+    float speed;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {5, "sprites/leaf.spr", 1.0f, nullptr},
+      {0, "sprites/leaf.spr", 0.5f, nullptr},
+      {1, "sprites/leaf.spr", -1.5f, nullptr},
+      {-1, "sprites/leaf.spr", 1.0f, "ScenarySpawn Leaves: Maximum to spawn -1: it never spawns a mover"},
+      {8, "", 1.0f, "ScenarySpawn Leaves: no Sprite to spawn: its movers show nothing"},
+      {8, "sprites/leaf.spr", 0.0f, "ScenarySpawn Leaves: Speed 0: its movers never drift"},
+      {8, "sprites/leaf.spr", std::numeric_limits<float>::quiet_NaN(), ": its movers never drift"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maximum) + " " + c.sprite + " " + std::to_string(c.speed));
+    DecorWorld d;
+    auto& spawn = d.make<ScenarySpawn>();
+    spawn.displayName = "Leaves";
+    spawn.maximumToSpawn = c.maximum;
+    spawn.spriteToSpawn = c.sprite;
+    spawn.speed = c.speed;
+    const std::string bytes = item_test::taggedBytes(spawn);
+    ReportCapture warnings;
+    auto& read = d.make<ScenarySpawn>();
+    ASSERT_TRUE(item_test::readTagged(read, bytes));
+    EXPECT_EQ(read.maximumToSpawn, c.maximum);
+    EXPECT_EQ(read.spriteToSpawn, c.sprite);
+    EXPECT_EQ(std::isnan(read.speed), std::isnan(c.speed));
+    if (!std::isnan(c.speed)) EXPECT_EQ(read.speed, c.speed);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
 }
 
 TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
