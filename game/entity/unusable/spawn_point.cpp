@@ -1,7 +1,9 @@
 #include "game/entity/unusable/spawn_point.h"
 
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 
 SpawnPoint::ClassTypeSpawnPoint SpawnPoint::classType;
 
@@ -45,6 +47,33 @@ void SpawnPoint::stream(EntityStream& s) {
                 static_cast<std::int32_t>(choices.size()) * choiceHeight + choiceMargin,
                 FieldFlags::classTemplate);
   markAsMarker();
+  if (s.mode == StreamMode::read) warnOfPointsNoSquadTakes();
+}
+
+void SpawnPoint::warnOfPointsNoSquadTakes() {
+  // The World chooses a point for a squad by its player, its team (1 to 8,
+  // or 0 for none) and, for a team, the type: a team's point takes a squad
+  // only as "Specific Team" with Player Index 0, or as "Specific Player"
+  // with the squad's player; and a point that counts a squad already takes
+  // no other. Any other point is never chosen for a player's squad (only a
+  // random encounter, which takes any point, may use it), and the squad
+  // enters elsewhere or not at all, with no word of why. A saved game
+  // counts the squads it placed. The modder hears of it as the point is
+  // read in.
+  constexpr const char* source = "game/entity/unusable/spawn_point";
+  const bool teamInRange = desiredTeam >= 0 && desiredTeam < World::teamCount;
+  const bool typeServesTeam =
+      (type == typeSpecificTeam && playerIndex == 0) || (type == typeSpecificPlayer && playerIndex > 0);
+  if (!teamInRange || (desiredTeam != 0 && !typeServesTeam))
+    reportWarning(source, __LINE__,
+                  "SpawnPoint %s: Type \"%s\", desiredTeam %d and Player Index %d: no player's squad is ever "
+                  "chosen to enter here",
+                  displayName.text(), type.text(), static_cast<int>(desiredTeam),
+                  static_cast<int>(playerIndex));
+  if (spawnCounter >= 1 && !savedGameStream)
+    reportWarning(source, __LINE__,
+                  "SpawnPoint %s: spawnCounter %d: it counts as taken, and no squad is chosen to enter here",
+                  displayName.text(), static_cast<int>(spawnCounter));
 }
 
 void SpawnPoint::markAsMarker() { flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag; }

@@ -58,4 +58,6 @@ class SpawnPoint : public Entity, public SpawnPlace {
  private:
   // The transient and invisible flags, again after every stream.
   void markAsMarker();
+  // A point the spawn rules never choose: warned of as it is read.
+  void warnOfPointsNoSquadTakes();
 };

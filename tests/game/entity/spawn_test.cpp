@@ -26,6 +26,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/campaign_in_place.h"
 #include "tests/support/distinct_game_settings.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/fatal_throw.h"
 #include "tests/support/report_capture.h"
 
@@ -572,6 +573,89 @@ TEST_F(SpawnTest, SpawnPointsByPlayerThenTeamThenGenericAndOnlyOnce) {
   generic.spawnCounter = 1;
   EXPECT_TRUE(world.chooseSpawnPoint(1, 2).isNull());
   (void)flag;
+}
+
+// A spawn point read in that the World's choice never takes for a player's
+// squad (a team's point of another type than "Specific Team" with no player
+// or "Specific Player" with one, a team no squad joins, a count of a squad
+// already placed outside a saved game) sends the squad elsewhere or
+// nowhere, with no word of why: it is warned of, naming the point and the
+// values. Every point the choice takes for some player and team reads in
+// silently, and so does the count a saved game stores; whether the choice
+// takes it is asked of the World for players 1 to 3 and teams 0 to 8.
+TEST_F(SpawnTest, APointNoSquadIsEverChosenForIsWarnedOfAsItIsRead) {
+  struct Case {
+    const char* type;
+    std::int32_t team;
+    std::int32_t owner;
+    std::int32_t counter;
+    bool savedGame;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {SpawnPoint::typeGeneric, 0, 0, 0, false, nullptr},
+      {SpawnPoint::typeSinglePlayer, 0, 0, 0, false, nullptr},
+      {SpawnPoint::typeFlag, 0, 0, 0, false, nullptr},
+      {SpawnPoint::typeGeneric, 0, 3, 0, false, nullptr},
+      {SpawnPoint::typeSpecificTeam, 2, 0, 0, false, nullptr},
+      {SpawnPoint::typeSpecificTeam, 8, 0, 0, false, nullptr},
+      {SpawnPoint::typeSpecificPlayer, 1, 2, 0, false, nullptr},
+      {SpawnPoint::typeGeneric, 2, 0, 0, false,
+       "Type \"Generic\", desiredTeam 2 and Player Index 0: no player's"},
+      {SpawnPoint::typeFlag, 1, 0, 0, false, "Type \"Flag\", desiredTeam 1 and Player Index 0: no player's"},
+      {SpawnPoint::typeSinglePlayer, 1, 1, 0, false,
+       "Type \"Single Player\", desiredTeam 1 and Player Index 1"},
+      {SpawnPoint::typeSpecificTeam, 2, 1, 0, false,
+       "Type \"Specific Team\", desiredTeam 2 and Player Index 1"},
+      {SpawnPoint::typeSpecificPlayer, 2, 0, 0, false,
+       "Type \"Specific Player\", desiredTeam 2 and Player Index 0"},
+      {SpawnPoint::typeSpecificTeam, 9, 0, 0, false,
+       "Type \"Specific Team\", desiredTeam 9 and Player Index 0"},
+      {SpawnPoint::typeGeneric, -1, 0, 0, false, "Type \"Generic\", desiredTeam -1 and Player Index 0"},
+      {SpawnPoint::typeGeneric, 0, 0, 1, false, "spawnCounter 1: it counts as taken"},
+      {SpawnPoint::typeSpecificTeam, 2, 0, 1, true, nullptr},
+  };
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " team " + std::to_string(c.team) + " player " +
+                 std::to_string(c.owner) + " count " + std::to_string(c.counter) +
+                 (c.savedGame ? " saved" : ""));
+    SpawnPoint& written = spawnPoint(onFloor(10, 32), c.type, c.team, c.owner);
+    written.displayName = "Gate";
+    written.spawnCounter = c.counter;
+    const std::string bytes = entity_test::entityFileBytes(written.handle);
+    written.destroy();
+    world.drainRemovalQueue();
+    ReportCapture warnings;
+    EntityHandle read;
+    {
+      const SavedGameScope savedGame(c.savedGame);
+      read = entity_test::readEntityFileBytes(bytes);
+    }
+    auto* point = dynamic_cast<SpawnPoint*>(read.get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->type, c.type);
+    EXPECT_EQ(point->desiredTeam, c.team);
+    EXPECT_EQ(point->playerIndex, c.owner);
+    EXPECT_EQ(point->spawnCounter, c.counter);
+    bool chosen = false;
+    world.spawnAll();
+    for (std::int32_t player = 1; player <= 3; ++player)
+      for (std::int32_t team = 0; team < World::teamCount; ++team)
+        chosen = chosen || world.chooseSpawnPoint(player, team) == point->handle;
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      EXPECT_EQ(chosen, c.counter == 0);
+    } else {
+      EXPECT_FALSE(chosen);
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("SpawnPoint Gate: "), std::string::npos) << warnings.last();
+      EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+    }
+    point->destroy();
+    world.drainRemovalQueue();
+  }
 }
 
 // A point whose stored count is below 0 (a damaged mission) takes one
