@@ -198,6 +198,20 @@ void CaptureItem::stream(EntityStream& s) {
   }
   Entity::stream(s);
   markCaptureFlags();
+  if (s.mode == StreamMode::read) warnOfTeamNoSquadJoins();
+}
+
+void CaptureItem::warnOfTeamNoSquadJoins() {
+  // A squad that enters joins one of the World's teams, 0 to 8: a flag of
+  // any other team is nobody's to send home or to score at, and every side
+  // takes it as an enemy's, with no word of why. The modder hears of it as
+  // the flag is read in.
+  if (team < 0 || team >= World::teamCount)
+    reportWarning(
+        "game/entity/unusable/capture_item", __LINE__,
+        "CaptureItem %s: Team %d is none of the teams 0 to 8: no squad that enters sends it home or "
+        "scores at it",
+        displayName.text(), static_cast<int>(team));
 }
 
 // ---- CaptureInvItem ----

@@ -59,6 +59,8 @@ class CaptureItem : public Entity {
   EntityHandle invObject;
 
  private:
+  // A team no squad that enters joins: warned of as it is read.
+  void warnOfTeamNoSquadJoins();
   void scoreCapturedFlags(Entity& user);
   // The user takes the flag: a token for it goes into the user's
   // inventory and the user becomes its carrier.

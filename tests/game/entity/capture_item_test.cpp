@@ -17,6 +17,7 @@
 #include "game/entity/collectable/vehicle_weapon.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -379,6 +380,42 @@ TEST(CaptureItem, TheHomeIsThePlacedPositionAndIsStored) {
   auto& pointCopy = *static_cast<FlagPoint*>(FlagPoint::classType.create(true));
   ASSERT_TRUE(item_test::readTagged(pointCopy, pointBytes));
   EXPECT_EQ(pointCopy.teamIndex, 4);
+}
+
+// A flag read in whose team is none of the World's teams 0 to 8, which
+// every squad that enters joins, is nobody's to send home or to score at:
+// it is warned of, naming the flag and the team. A flag of any team 0 to 8
+// reads in silently, and the team read stays the file's.
+TEST(CaptureItem, AFlagOfATeamNoSquadJoinsIsWarnedOfAsItIsRead) {
+  struct Case {
+    std::int32_t team;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {1, nullptr},
+      {8, nullptr},
+      {9, "CaptureItem Blue Flag: Team 9 is none of the teams 0 to 8"},
+      {-1, "CaptureItem Blue Flag: Team -1 is none of the teams 0 to 8"},
+      {65536, "CaptureItem Blue Flag: Team 65536 is none of the teams 0 to 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.team);
+    CaptureScene scene;
+    CaptureItem& written = scene.flag(c.team, Vec3{7, 0, 3});
+    written.displayName = "Blue Flag";
+    const std::string bytes = item_test::taggedBytes(written);
+    ReportCapture warnings;
+    auto& read = *static_cast<CaptureItem*>(CaptureItem::classType.create(true));
+    ASSERT_TRUE(item_test::readTagged(read, bytes));
+    EXPECT_EQ(read.team, c.team);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
 }
 
 TEST(CaptureItem, AStoredHomeThatIsNoPlaceIsThePlacedPosition) {
