@@ -2,6 +2,7 @@
 
 #include "engine/map/map_entity.h"
 #include "engine/math/matrix34.h"
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
@@ -52,6 +53,17 @@ void EffectSpawn::stream(EntityStream& s) {
   s.boolField("On", on, false, 0);
   Entity::stream(s);
   markAsMarker();
+  if (s.mode == StreamMode::read) warnOfSpawningNothing();
+}
+
+void EffectSpawn::warnOfSpawningNothing() {
+  // Switched on, a spawner with none of the three shows, lights and plays
+  // nothing, with no word of why; a light or a sound without a sprite may
+  // be what it was placed for. The modder hears of it as it is read in.
+  if (spriteToUse.isEmpty() && lightToAttach.isEmpty() && wavToPlay.isEmpty())
+    reportWarning("game/entity/unusable/effect_spawn", __LINE__,
+                  "EffectSpawn %s: no Sprite to use, Light to attach or Wav to play: it spawns nothing",
+                  displayName.text());
 }
 
 void EffectSpawn::think() {

@@ -49,5 +49,7 @@ class EffectSpawn : public Entity {
 
  private:
   void markAsMarker();
+  // No sprite, light or sound: warned of as it is read.
+  void warnOfSpawningNothing();
   periphery::RepeatedDataName wavName_;
 };

@@ -295,6 +295,51 @@ TEST(ScenarySpawn, ASpawnerWhoseMoversNeverShowIsWarnedOfAsItIsRead) {
   }
 }
 
+// Switched on, an effect spawner read in with no sprite, no light and no
+// sound spawns nothing, with no word of why: it is warned of, naming it. A
+// sprite, a light or a sound alone reads in silently; the names read stay
+// the file's.
+TEST(EffectSpawn, ASpawnerOfNothingIsWarnedOfAsItIsRead) {
+  struct Case {
+    const char* sprite;
+    const char* light;
+    const char* wav;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"sprites/sparks.spr", "entities/spark_light.ent", "sound/zap.wav", false},
+      {"sprites/sparks.spr", "", "", false},
+      {"", "entities/spark_light.ent", "", false},
+      {"", "", "sound/zap.wav", false},
+      {"", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sprite) + "|" + c.light + "|" + c.wav);
+    DecorWorld d;
+    auto& spawn = d.make<EffectSpawn>();
+    spawn.displayName = "Switch Sparks";
+    spawn.spriteToUse = c.sprite;
+    spawn.lightToAttach = c.light;
+    spawn.wavToPlay = c.wav;
+    const std::string bytes = item_test::taggedBytes(spawn);
+    ReportCapture warnings;
+    auto& read = d.make<EffectSpawn>();
+    ASSERT_TRUE(item_test::readTagged(read, bytes));
+    EXPECT_EQ(read.spriteToUse, c.sprite);
+    EXPECT_EQ(read.lightToAttach, c.light);
+    EXPECT_EQ(read.wavToPlay, c.wav);
+    if (!c.warned) {
+      EXPECT_TRUE(warnings.empty()) << warnings.last();
+      continue;
+    }
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("EffectSpawn Switch Sparks: no Sprite to use, Light to attach or Wav to "
+                                   "play: it spawns nothing"),
+              std::string::npos)
+        << warnings.last();
+  }
+}
+
 TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
   DecorWorld d;
   World& world = d.world();
