@@ -897,8 +897,15 @@ TEST(HurtingOneself, ASelfShotOfNegativeDamageDoesNotHeal) {
   }
   EXPECT_GT(positive, 0);
 
-  // Taken by an actor: its hit points do not rise.
-  ActorWorld w;
+  // Taken by an actor: its hit points do not rise. The game's tables and
+  // combat texts tell of the shot, and the sprite shows its recoil.
+  rules_test::GameDataScope tables;
+  combat_test::TableScope texts(
+      language.combatTable,
+      combat_test::combatTexts + "CombatHitSelf = \"<attacker> hurts <sex1_himself> for <amount_string>.\"\n");
+  std::vector<SequenceLayout> layouts = standardSequences();
+  layouts.push_back({"StandRecoil"});
+  ActorWorld w(layouts);
   TestActor& actor = w.actor();
   actor.status.hitPoints = 20;
   LoadedGun& gun = LoadedGun::make();
