@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -448,12 +449,13 @@ TEST(ControllerEvents, ANamedCorpseMustCarryTheItemInItsPack) {
 
 // ---- Taunts ----
 
+// A taunt table holding the given lines; by default three of the Tribal
+// set's, so that the others are missing.
 class TauntTable {
  public:
-  TauntTable() {
+  explicit TauntTable(std::initializer_list<const char*> keys = {"Tribal_Advance", "Tribal_Flee", "Tribal_Head"}) {
     language.tauntTable.clear();
-    for (const char* key : {"Tribal_Advance", "Tribal_Flee", "Tribal_Head"})
-      language.tauntTable.insert(key, String("line of ") + key);
+    for (const char* key : keys) language.tauntTable.insert(key, String("line of ") + key);
   }
   ~TauntTable() { language.tauntTable.clear(); }
   TauntTable(const TauntTable&) = delete;
@@ -640,7 +642,9 @@ TEST(ControllerTaunts, TheRationingDoesNotHangOnTheLocalTable) {
 
 TEST(ControllerEvents, TheSameCallsTwiceGiveTheSameBlockAndGenerator) {
   EventNames names;
-  TauntTable table;
+  // Every kind of the Tribal set, as the game's taunt file holds them.
+  TauntTable table({"Tribal_Advance", "Tribal_Attack", "Tribal_Missed", "Tribal_Flee", "Tribal_Damage",
+                    "Tribal_Torso", "Tribal_Head", "Tribal_Eyes", "Tribal_Arm", "Tribal_Groin", "Tribal_Leg"});
   std::string blocks[2];
   std::uint32_t seeds[2];
   for (int run = 0; run < 2; ++run) {
