@@ -28,6 +28,7 @@
 #include "game/world/world_handler.h"
 #include "tests/game/core/gender_words.h"
 #include "tests/game/core/rules_fixture.h"
+#include "tests/game/entity/unarmed_weapons.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/map_data_tree.h"
@@ -314,16 +315,9 @@ class ActorWorld {
     made.modes[0].maximumRange = range;
     return made;
   }
-  // The rules fixture's punch and kick files, each an unarmed weapon the
-  // test may shape further, written to the data tree: an actor of its race
-  // then gets its bare-handed attacks as the game's data gives them.
+  // The rules fixture's punch and kick files written to the data tree.
   void writeUnarmedWeapons(const std::function<void(Weapon&)>& shape = nullptr) {
-    for (const char* path : rules_test::unarmedFiles) {
-      Weapon& unarmed = weapon("Unarmed", 1.0f);
-      if (shape) shape(unarmed);
-      tree.write(path, entity_test::entityFileBytes(unarmed.handle));
-      unarmed.destroy();
-    }
+    entity_test::writeUnarmedWeapons(tree, shape);
   }
   // Runs ticks through the World's frame step, one a frame; before each
   // tick the frame's commands (onFrame, with the tick about to run) run as

@@ -21,6 +21,7 @@
 #include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/entity/unarmed_weapons.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -976,6 +977,9 @@ TEST_F(Movement, AWalkWhoseDetourFindsNothingKeepsThePointItWasHeadingFor) {
 // next think, the walk is saved with it: loaded, it walks on once the way
 // is free, as the game it was saved from does.
 TEST_F(Movement, APlayerWaitingForItsWayToClearIsSavedWithItsWalk) {
+  // The game's race table and the punch and kick files it names: the two
+  // read back are of the race and rebuild their bare-handed attacks.
+  rules_test::GameDataScope tables;
   const auto walls = [](WalkerWorld& world) {
     world.grid.scene.place(MapBox{14, 1, 0, 27, 17, 28});
     world.grid.scene.place(MapBox{14, 1, 30, 27, 17, 40});
@@ -994,6 +998,7 @@ TEST_F(Movement, APlayerWaitingForItsWayToClearIsSavedWithItsWalk) {
 
   WalkerWorld loaded;
   walls(loaded);
+  entity_test::writeUnarmedWeapons(loaded.tree);
   Actor* walker = readSavedGame(loaded.world(), saved);
   Actor* blocker = playerActor(loaded.world(), 2);
   ASSERT_NE(walker, nullptr);
