@@ -543,9 +543,14 @@ TEST(Container, OwnsOnlyAnInventory) {
 // empty inventory of its own, and neither's removal takes the other's
 // items.
 TEST(Container, TwoHoldersOfOneInventoryEachGetTheirOwn) {
+  // The game's race table and the punch and kick files it names: the
+  // character loaded is of the race and rebuilds its bare-handed attacks.
+  rules_test::GameDataScope tables;
   for (const bool character : {false, true}) {
     SCOPED_TRACE(character);
     ContainerWorld w;
+    w.writeUnarmedWeapons();
+    ReportCapture warnings;
     auto& chest = w.container();
     EntityHandle in;
     ASSERT_EQ(chest.addItem(w.stack(0.0f).handle, in, 1, true).flags, 0);
@@ -562,6 +567,10 @@ TEST(Container, TwoHoldersOfOneInventoryEachGetTheirOwn) {
     EXPECT_TRUE(other.getItems().empty());
     EntityHandle taken;
     EXPECT_EQ(other.removeItem(in, taken, 1).flags, ActionResult::BadItem);
+    // The second holder is told of, and so is the removal it was refused.
+    EXPECT_EQ(warnings.countContaining("inventory already held by another entity"), 1u);
+    EXPECT_EQ(warnings.countContaining("trying to remove non-existant item"), 1u);
+    EXPECT_EQ(warnings.count(), 2u);
     // Loading the first again keeps what it has.
     const EntityHandle kept = chest.inventory;
     chest.postLoad();
