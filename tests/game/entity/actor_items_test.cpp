@@ -676,6 +676,9 @@ TEST(ActorItems, AWeightNoScoreCountsHoldsTheScoreAtItsEnds) {
       {"heavy, hidden", 1e30f, false, true, 150},
       {"below nothing, hidden", -1e30f, false, true, 15},
   };
+  // The reason texts the game's language has: the thieves are told of
+  // their load and a hidden one of being seen.
+  ReasonTexts reasons;
   for (const auto& c : cases) {
     for (const bool ownSide : {true, false}) {
       // The least score still leaves a roll to lose: only the own side's
