@@ -1,8 +1,8 @@
 #pragma once
 // The World's mission triggers. So far the manager holds no triggers: its
-// update does nothing, its "<TriggerManager>" record holds a count of 0,
-// and the game events it is told about are kept in order for whoever
-// checks them. The triggers themselves come with the mission scripts.
+// "<TriggerManager>" record holds a count of 0, and the game events it is
+// told about are kept in order for whoever checks them until the next
+// tick's update. The triggers themselves come with the mission scripts.
 
 #include <cstdint>
 #include <vector>
@@ -26,8 +26,10 @@ class TriggerManager {
     String speech;
   };
 
-  // Once per World tick: updates every trigger.
-  void update() {}
+  // Once per World tick: updates every trigger. The events told before it
+  // go: the triggers listening for one check it as it comes, and a polled
+  // trigger finds none, so a long game keeps only the current tick's.
+  void update() { notifications.clear(); }
   // Empties the list and forgets the events told so far: they belong to
   // the mission that was running, whose entities their handles name.
   void clear() {
@@ -48,7 +50,7 @@ class TriggerManager {
   // A speech event name, for the triggers waiting on it.
   void notifySpeech(const String& eventName);
 
-  // The events told so far, oldest first.
+  // The events told since the last update, oldest first.
   std::vector<Notification> notifications;
 
  private:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/file/string_file.h"
@@ -65,6 +66,27 @@ TEST(TriggerManager, KeepsTheEventsItIsTold) {
   EXPECT_TRUE(manager.notifications[0].speech.isEmpty());
   EXPECT_EQ(manager.notifications[1].speech, "guardAlerted");
   EXPECT_EQ(manager.notifications[1].user, EntityHandle());
+}
+
+// Every Talk click and every skill use of an actor raising script events
+// is told to the manager. Over a long game the events of past ticks must
+// not pile up: the triggers listening for an event check it as it comes,
+// and a polled trigger finds no event, so each tick's update forgets the
+// events told before it.
+TEST(TriggerManager, ALongGameKeepsOnlyTheEventsToldSinceTheLastTick) {
+  TriggerManager manager;
+  constexpr int ticks = 100000;
+  for (int tick = 0; tick < ticks; ++tick) {
+    manager.update();
+    manager.notifySpeech("guardAlerted");
+    manager.notifySkillUse(EntityHandle(1, static_cast<std::uint16_t>(tick % 500 + 1)), EntityHandle(), "sneak");
+  }
+  ASSERT_EQ(manager.notifications.size(), 2u);
+  EXPECT_EQ(manager.notifications[0].speech, "guardAlerted");
+  EXPECT_EQ(manager.notifications[1].user, EntityHandle(1, (ticks - 1) % 500 + 1));
+  EXPECT_EQ(manager.notifications[1].skill, "sneak");
+  manager.update();
+  EXPECT_TRUE(manager.notifications.empty());
 }
 
 TEST(TriggerManager, ReadingAMissionsRecordForgetsTheEventsOfTheOneBefore) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -396,6 +397,28 @@ TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) 
   runTicks(1);
   EXPECT_EQ(world().nullEntity->nextEngineThink(), 0.0f);
   EXPECT_EQ(world().entities[0].serial, 0);
+}
+
+// A skill use is told to the triggers from an actor's think or order, a
+// speech event from a Talk: each tick's trigger step is the last to see
+// them, so a long mission keeps no list of every event of its past.
+TEST_F(WorldFrameTest, TheEventsToldToTheTriggersGoAtTheTicksTriggerStep) {
+  auto* user = new ThinkingEntity;
+  world().allocateEntity(user);
+  user->setNextEngineThink(0.0001f);
+  user->period = 0.05f;
+  std::vector<std::size_t> seen;
+  user->body = [&](ThinkingEntity& self) {
+    theWorld->triggers.notifySkillUse(self.handle, EntityHandle(), "sneak");
+    seen.push_back(theWorld->triggers.notifications.size());
+  };
+  // Told between two ticks: the next tick's step still sees it.
+  world().triggers.notifySpeech("told between ticks");
+  runTicks(3000);
+  ASSERT_EQ(seen.size(), 3000u);
+  EXPECT_EQ(seen.front(), 2u);
+  EXPECT_EQ(*std::max_element(seen.begin() + 1, seen.end()), 1u);
+  EXPECT_TRUE(world().triggers.notifications.empty());
 }
 
 // An entity removed early in the pass still thinks in it, and a think that
