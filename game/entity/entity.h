@@ -674,6 +674,14 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // and answers false when none does.
   bool startSequenceVariant(const String& base, const String& part, const String& variant,
                             const String& suffix);
+  // Shows the sequence as running it through to its end leaves it, at once
+  // and unheard: for a thing that comes onto the map already past it (a
+  // door or a crate broken before a saved game, or placed broken by its
+  // mission), which would otherwise be seen, and heard, breaking again. A
+  // sequence that never ends (a loop in a modder's sprite) stops where one
+  // pass over its script leaves it. False when the sprite has no such
+  // sequence.
+  bool showSequenceAsLeft(const String& name);
 
   // Relations to another entity: below 0 hostile, 0 neutral, above 0
   // friendly, from the two owners' alignment in the World.
@@ -785,6 +793,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // that ends before it shows a frame and is started again from its end
   // (or whose overlay starts itself) must not recurse without end.
   std::uint8_t sequenceStepDepth = 0;
+  // Set while showSequenceAsLeft runs a sequence through: its sounds are
+  // not played.
+  std::uint8_t sequenceUnheard = 0;
 
  protected:
   // What was reported about the sequences of the entity's sprite, each

@@ -70,7 +70,7 @@ void Entity::stepSequence() {
     return;
   }
   const NestingGuard guard(sequenceStepDepth);
-  if (pendingSound != -1) playSound(pendingSound);
+  if (pendingSound != -1 && sequenceUnheard == 0) playSound(pendingSound);
   const std::size_t length = stepScript.size();
   // Past the end the position counts on, but stops short of 0xFFFF (the
   // mark of a fresh start), from which one more step would wrap round and
@@ -108,7 +108,9 @@ void Entity::stepSequence() {
       case soundA:
       case soundB:
       case soundC:
-        if (started != 0) {
+        if (sequenceUnheard != 0) {
+          // Run through unheard: nothing is held for later either.
+        } else if (started != 0) {
           playSound(command);
         } else {
           pendingSound = command;
@@ -177,6 +179,14 @@ void Entity::stepSequence() {
   animationFrame = static_cast<std::uint16_t>(stepScript[sequenceFrame]);
   setNextEngineThink(gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f);
   updateFacingFrame();
+}
+
+bool Entity::showSequenceAsLeft(const String& name) {
+  const NestingGuard unheard(sequenceUnheard);
+  if (!startDefaultSequence(name)) return false;
+  for (std::size_t steps = 0; steps <= stepScript.size() && sequenceFrame < stepScript.size(); ++steps)
+    stepSequence();
+  return true;
 }
 
 Entity::SpriteReports& Entity::spriteReports() {

@@ -143,8 +143,10 @@ void Door::postLoad() {
   // A door an explosion broke comes back broken: its state is not stored,
   // and read as closed it would block and work again.
   if (broken != 0) {
+    // Broken before it came onto the map: it lies as its breaking left it.
     setClosed();
-    showBrokenAsLeft();
+    state = stateDeath;
+    showSequenceAsLeft(stateDeath);
     flags |= MapObjectCore::flag0001;
     return;
   }
@@ -156,21 +158,6 @@ void Door::postLoad() {
     setClosed();
   }
   setState(state);
-}
-
-// The door broke before it came onto the map (a saved game, or a mission
-// placing it broken): played from its start, its breaking would be seen
-// and heard again as the mission began and at every load. It is run
-// through to its end at once, unheard. A breaking that never ends (a loop
-// in a modder's sprite) stops where one pass over its script leaves it.
-void Door::showBrokenAsLeft() {
-  state = stateDeath;
-  quietBreaking_ = true;
-  if (startDefaultSequence(stateDeath))
-    for (std::size_t steps = 0; steps <= stepScript.size() && sequenceFrame < stepScript.size(); ++steps)
-      stepSequence();
-  quietBreaking_ = false;
-  pendingSound = -1;
 }
 
 void Door::setState(const String& name) {
@@ -504,7 +491,7 @@ void Door::playSound(std::int32_t code) {
         playObjectSound(typeOfSounds + "Open", ownSoundChannel());
       } else if (state == stateClosing) {
         playObjectSound(typeOfSounds + "Shut", ownSoundChannel());
-      } else if (state == stateDeath && !quietBreaking_) {
+      } else if (state == stateDeath) {
         playObjectSound(typeOfSounds + "Destroy", ownSoundChannel());
       }
       return;

@@ -123,10 +123,6 @@ class Door : public Usable {
   void warnOfBlindSensor();
   // An auto-closing door that stays open no time: warned of as it is read.
   void warnOfNoTimeOpen();
-  // Shows a door that comes onto the map broken as its breaking left it.
-  void showBrokenAsLeft();
-  // Set while the breaking is run through without being heard.
-  bool quietBreaking_ = false;
   // Drops what stands on an opening trap door.
   void dropWhatStandsOn();
   // The lock part of use: unlocking with a key or a switch, locking with

@@ -234,6 +234,54 @@ TEST(EntitySequence, AnEndedSequenceStaysEndedHoweverOftenItIsStepped) {
   EXPECT_GE(e.sequenceFrame, 4);
 }
 
+// A thing that comes onto the map already past a sequence (broken before a
+// saved game, or placed broken) shows it as running it through left it, at
+// once: no sound is played or held for later, and one that never ends
+// stops after one pass over its script. Sounds are heard again afterwards.
+TEST(EntitySequence, ASequenceShownAsLeftRunsToItsEndUnheard) {
+  // Its one sequence, "Death", runs the script given.
+  class Breaking : public Scripted {
+   public:
+    bool startDefaultSequence(const String& name) override {
+      if (toBytes(name) != "Death") return false;
+      run(script, false);
+      return true;
+    }
+    std::vector<std::int16_t> script;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::int16_t> script;
+    std::int32_t frame;
+    int actions;
+    int ends;
+  };
+  const Case cases[] = {
+      {"a sound before the first frame", {-44, 0, 1, 2}, 2, 0, 1},
+      {"a sound and the action frame after a frame", {0, -41, -45, 1}, 1, 1, 1},
+      // Shown at its start, then one step for each value and one more.
+      {"a loop", {0, -40, 1, -4}, 1, 0, 0},
+  };
+  WorldScope scope;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* e = new Breaking;
+    theWorld->allocateEntity(e);
+    e->initDefaults();
+    e->script = c.script;
+    EXPECT_TRUE(e->showSequenceAsLeft("Death"));
+    EXPECT_EQ(e->animationFrame, c.frame);
+    EXPECT_TRUE(e->sounds.empty());
+    EXPECT_EQ(e->pendingSound, -1);
+    EXPECT_EQ(e->actions, c.actions);
+    EXPECT_EQ(e->ends, c.ends);
+    EXPECT_FALSE(e->showSequenceAsLeft("Dead"));
+    e->run({0, -41, 1}, false);
+    e->stepSequence();
+    EXPECT_EQ(e->sounds, std::vector<std::int32_t>{-41});
+  }
+}
+
 TEST(EntitySequence, AWaitHoldsTheNextStepForItsTimeOnTheThinkClock) {
   WorldScope scope;
   Scripted& e = makeScripted();
