@@ -94,7 +94,7 @@ void Breakable::postLoad() {
   // Breaking leaves it transient; one that was never whole (no hit points
   // given in its file) has never lain down and stays as it stands.
   if (isAlive() || (flags & MapObjectCore::flag0001) == 0) return;
-  showSequence("Death");
+  showBrokenAsLeft();
   flatten();
 }
 
@@ -115,10 +115,18 @@ void Breakable::die() {
 
 bool Breakable::showSequence(const String& name) {
   if (startDefaultSequence(name)) return true;
+  reportMissingSequence(name);
+  return false;
+}
+
+void Breakable::showBrokenAsLeft() {
+  if (!showSequenceAsLeft("Death")) reportMissingSequence("Death");
+}
+
+void Breakable::reportMissingSequence(const String& name) {
   // Without a sprite there is nothing shown to go wrong.
   if (sprite() != nullptr && spriteReports().missingSequences.first(name))
     reportError("sprite %s has no sequence %s", spriteName.text(), name.text());
-  return false;
 }
 
 void Breakable::flatten() {

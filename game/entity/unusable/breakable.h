@@ -29,8 +29,9 @@ class Breakable : public Entity {
   // defaults, and drawn without a sight test.
   void initDefaults() override;
   void stream(EntityStream& stream) override;
-  // A breakable that broke before it was saved comes back broken: every
-  // read sets the sprite anew, which shows "default" at full height.
+  // A breakable that broke before it was saved comes back broken, at the
+  // end of its breaking: every read sets the sprite anew, which shows
+  // "default" at full height.
   void postLoad() override;
   // Only the sprite stepper.
   void think() override { stepSequence(); }
@@ -77,4 +78,13 @@ class Breakable : public Entity {
   // without it goes on showing what it showed (a broken crate still looks
   // whole): the entity reports it, once for each name.
   bool showSequence(const String& name);
+  // Shows one that comes onto the map broken (read back from a saved game,
+  // or placed broken by its mission) as its breaking left it: played from
+  // its start, the breaking would be seen again as the mission began and
+  // at every load.
+  void showBrokenAsLeft();
+
+ private:
+  // The sprite lacks the sequence: told once for each name.
+  void reportMissingSequence(const String& name);
 };

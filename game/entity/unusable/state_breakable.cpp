@@ -49,7 +49,7 @@ void StateBreakable::stream(EntityStream& s) {
 void StateBreakable::postLoad() {
   // Not Breakable's: a state breakable does not lie down when it breaks.
   Entity::postLoad();
-  if (!isAlive() && !on) showSequence("Death");
+  if (!isAlive() && !on) showBrokenAsLeft();
 }
 
 void StateBreakable::showSwitched() {

@@ -26,7 +26,7 @@ class StateBreakable : public Breakable {
   void initDefaults() override;
   void stream(EntityStream& stream) override;
   // Broken (and so off) before it was saved, it shows "Death" again, not
-  // "off".
+  // "off", at the end of its breaking.
   void postLoad() override;
   // Through a switch it toggles; used directly it does nothing.
   ActionResult use(EntityHandle user, EntityHandle target) override;

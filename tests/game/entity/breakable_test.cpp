@@ -335,6 +335,49 @@ TEST(BreakableTest, ReadBackABrokenOneStaysBroken) {
   }
 }
 
+// A breakable that comes onto the map broken, read back from a saved game
+// or placed broken by its mission, lies at the last frame of its breaking:
+// it was seen breaking again, from the first frame, as the mission began
+// and at every load. Its next thinks leave it there.
+TEST(BreakableTest, ComingOntoTheMapBrokenItLiesAsItsBreakingLeftIt) {
+  struct Case {
+    const char* name;
+    bool state;
+    bool placed;  // by its mission; else read back from a saved game
+  };
+  const Case cases[] = {
+      {"barrel read back", false, false},
+      {"generator read back", true, false},
+      {"barrel placed broken", false, true},
+      {"generator placed broken", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w;
+    Breakable& made = c.state ? w.make<StateBreakable>() : w.make();
+    Breakable* shown = &made;
+    if (c.placed) {
+      // As its mission's record leaves it: no hit points, lying down, off.
+      made.status.hitPoints = 0;
+      made.flags |= MapObjectCore::flag0001;
+      if (c.state) static_cast<StateBreakable&>(made).on = false;
+      made.postLoad();
+    } else {
+      CombatMessage hit = hitOf(50);
+      made.takeDamage(hit);
+      ASSERT_FALSE(made.isAlive());
+      EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(made.handle));
+      shown = dynamic_cast<Breakable*>(read.get());
+      ASSERT_NE(shown, nullptr);
+    }
+    EXPECT_EQ(shown->sequenceName, String("Death"));
+    EXPECT_EQ(shown->animationFrame, 1);
+    for (int step = 0; step < 4; ++step) shown->think();
+    EXPECT_EQ(shown->sequenceName, String("Death"));
+    EXPECT_EQ(shown->animationFrame, 1);
+  }
+}
+
 // A sprite made without the sequence that shows a state leaves the object
 // showing what it showed, a broken one whole, a generator switched off on:
 // the object says so, once for each name, and goes on as without it.
