@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "engine/report/error_record.h"
 #include "engine/report/exception.h"
@@ -38,6 +39,24 @@ String numberedName(const String& chosen, std::int32_t n) {
   String name;
   String::format(name, "%s%s", base.text(), suffix);
   return name;
+}
+
+// Control bytes (below 0x20, and 0x7F) of a name or a chat line become
+// spaces as the host takes them in: a line break would fake a line of
+// another player's chat or of the log, and 0x7F is the sender's colour
+// marker in the chat lines. No entry box types them, so a line typed in
+// the game keeps every byte; every peer shows what the host relayed.
+String withoutControlBytes(const String& text) {
+  std::string bytes(text.text(), text.length());
+  bool replaced = false;
+  for (char& c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      c = ' ';
+      replaced = true;
+    }
+  }
+  return replaced ? String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())) : text;
 }
 
 String keptName(const String& name) {
@@ -204,7 +223,7 @@ bool Server::colourTaken(std::int32_t colour, std::int32_t playerNumber) const {
 void Server::validatePlayerSetup(LobbyPlayer& record) {
   PlayerSetup& setup = record.setup;
   setup.human = setup.networkId != 0 ? 1 : 0;
-  String chosen = setup.getName();
+  String chosen = withoutControlBytes(setup.getName());
   if (chosen.isEmpty()) chosen = setup.human != 0 ? "Unnamed" : "Dummy Player";
   String name = keptName(chosen);
   for (std::int32_t n = 1; n <= maxNameTries && nameTaken(name, setup.playerNumber); ++n)
@@ -304,6 +323,7 @@ void Server::onLoaded(std::uint32_t sender) {
 void Server::relayChat(const void* data, std::int32_t length, std::uint32_t sender) {
   ChatMessage chat;
   if (!decodeChat(data, length, chat)) return;
+  chat.text = withoutControlBytes(chat.text);
   const LobbyPlayer* record = findPlayer(sender);
   chat.sender = record != nullptr ? record->setup.playerNumber : 0;
   // The World speaks for the players only while its game is played: in the

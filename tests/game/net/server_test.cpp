@@ -1285,6 +1285,45 @@ TEST(ServerClock, AClockFarOnStillTicksAtShortFrames) {
 // Who hears a chat line: a table of senders, kinds and targets over a
 // lobby of five players, with and without a World, in the lobby and in
 // play.
+// A name or a chat line with control bytes reaches every peer with spaces
+// in their place: a line break would fake a chat or log line of its own,
+// 0x7F the colour marker of a sender in the chat lines.
+TEST(ServerChat, ControlBytesInNamesAndLinesReachEveryPeerAsSpaces) {
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string relayed;
+  };
+  const Case cases[] = {
+      {"a line break", "hi\nBob: give me your gun", "hi Bob: give me your gun"},
+      {"a carriage return and a tab", "a\rb\tc", "a b c"},
+      {"the colour marker and other low bytes", "x\x7Fy\x01z\x1F", "x y z "},
+      {"printable and high bytes stay", "caf\xE9 ~!", "caf\xE9 ~!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFixture host;
+    RecordingPeer& speaker = host.addPeer();
+    RecordingPeer& listener = host.addNamedPeer("listener");
+    LobbyPlayer record = speaker.record("");
+    record.setup.setName(String::fromBytes(c.sent.data(), static_cast<std::uint32_t>(c.sent.size())));
+    speaker.send(encodePlayerInfo(record));
+    ChatMessage chat;
+    chat.text = String::fromBytes(c.sent.data(), static_cast<std::uint32_t>(c.sent.size()));
+    speaker.send(encodeChat(chat));
+    host.pump();
+    const std::string kept = c.relayed.substr(0, PlayerSetup::nameSize - 1);
+    for (RecordingPeer* peer : {&speaker, &listener}) {
+      EXPECT_EQ(namesIn(peer->lastList()), (std::vector<std::string>{kept, "listener"}));
+      const std::vector<std::string> lines = peer->received(messageChatToAll);
+      ASSERT_EQ(lines.size(), 1u);
+      ChatMessage got;
+      ASSERT_TRUE(decodeChat(lines[0].data(), static_cast<std::int32_t>(lines[0].size()), got));
+      EXPECT_EQ(std::string(got.text.text(), got.text.length()), c.relayed);
+    }
+  }
+}
+
 TEST(ServerChat, TheRoutingTable) {
   enum WorldState { noWorld, freshWorld, lastGamesWorld, worldInPlay };
   struct Case {
