@@ -12,6 +12,7 @@
 #include "engine/report/error_record.h"
 #include "engine/report/exception.h"
 #include "engine/stream/byte_order.h"
+#include "engine/time/clock.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "platform/dplay/dplay_wire.h"
@@ -84,6 +85,7 @@ void Server::playerLeft(Network::PlayerRecord* player) {
   const std::uint32_t networkId = player->id;
   onPlayerLeft(networkId);
   connections_.erase(networkId);
+  allowances_.erase(networkId);
 }
 
 void Server::handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) {
@@ -261,6 +263,7 @@ void Server::onPlayerInfo(const void* data, std::int32_t length, std::uint32_t s
   LobbyPlayer* record = findPlayer(sender);
   LobbyPlayer sent;
   if (record == nullptr || !decodePlayerInfo(data, length, sent)) return;
+  if (!allowLobbyMessage(sender, false)) return;
   // Only what a player edits in the lobby: the states the start and the
   // loading rely on stay as the host set them.
   PlayerSetup& setup = record->setup;
@@ -323,6 +326,8 @@ void Server::onLoaded(std::uint32_t sender) {
 void Server::relayChat(const void* data, std::int32_t length, std::uint32_t sender) {
   ChatMessage chat;
   if (!decodeChat(data, length, chat)) return;
+  if (!allowLobbyMessage(sender, true)) return;
+  if (chat.text.length() > maxChatBytes) chat.text = String::fromBytes(chat.text.text(), maxChatBytes);
   chat.text = withoutControlBytes(chat.text);
   const LobbyPlayer* record = findPlayer(sender);
   chat.sender = record != nullptr ? record->setup.playerNumber : 0;
@@ -355,6 +360,33 @@ void Server::relayChat(const void* data, std::int32_t length, std::uint32_t send
   } else {
     for (const LobbyPlayer& recipient : players) deliver(recipient.setup, recipient.team);
   }
+}
+
+bool Server::allowLobbyMessage(std::uint32_t sender, bool chat) {
+  SenderAllowances& allowances = allowances_[sender];
+  const std::uint64_t now = millisecondClock();
+  if (now - allowances.secondStart >= 1000) {
+    // A flood is over once a whole second has passed with nothing dropped.
+    const bool quietSecond = now - allowances.secondStart >= 2000;
+    allowances.secondStart = now;
+    for (LobbyAllowance* kind : {&allowances.chat, &allowances.records}) {
+      if (kind->dropped == 0 || quietSecond) kind->warned = false;
+      kind->taken = 0;
+      kind->dropped = 0;
+    }
+  }
+  LobbyAllowance& kind = chat ? allowances.chat : allowances.records;
+  if (kind.taken < maxLobbyMessagesPerSecond) {
+    ++kind.taken;
+    return true;
+  }
+  ++kind.dropped;
+  if (!kind.warned) {
+    kind.warned = true;
+    reportWarning("server", __LINE__, "Player %u sends more than %d %s a second: the rest are dropped", sender,
+                  static_cast<int>(maxLobbyMessagesPerSecond), chat ? "chat lines" : "lobby records");
+  }
+  return false;
 }
 
 // ---- The start and the sends.

@@ -54,6 +54,15 @@ class Server : public NetworkServer, public FrameHost {
   // rest refused, so that a flood from one player neither crowds out the
   // orders of the others nor holds them back more than two frames.
   static constexpr std::int32_t maxHeldPerPlayer = 2 * CommandFrame::maxCommands;
+  // The longest chat line the host relays: what the game's chat entries
+  // take. A longer line is cut there.
+  static constexpr std::uint32_t maxChatBytes = 256;
+  // The most chat lines, and the most lobby records, the host takes from one
+  // player in a second: more than anyone types or clicks. The rest of that
+  // second is dropped, with one warning a flood, since every line goes to
+  // all and every record brings the whole list to all: a player who floods
+  // would otherwise fill the others' connections until they are dropped.
+  static constexpr std::int32_t maxLobbyMessagesPerSecond = 8;
 
   // The defaults, the (zero) session settings published.
   Server();
@@ -218,6 +227,22 @@ class Server : public NetworkServer, public FrameHost {
   };
   std::deque<HeldRun> heldRuns_;
   std::map<std::uint32_t, std::int32_t> heldBySender_;
+  // What each connection sent of one kind (chat lines, or records) in its
+  // current second, and whether its flood has been warned of.
+  struct LobbyAllowance {
+    std::int32_t taken = 0;
+    std::int32_t dropped = 0;
+    bool warned = false;
+  };
+  struct SenderAllowances {
+    std::uint64_t secondStart = 0;
+    LobbyAllowance chat;
+    LobbyAllowance records;
+  };
+  std::map<std::uint32_t, SenderAllowances> allowances_;
+  // Counts one chat line or record of the sender's; false when the sender
+  // has had its second's worth, with a warning the first time of a flood.
+  bool allowLobbyMessage(std::uint32_t sender, bool chat);
   // The collected files of this launch have gone out.
   bool filesSent_ = false;
   // Players who took part and left after the files went out, before play

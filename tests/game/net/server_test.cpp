@@ -1324,6 +1324,52 @@ TEST(ServerChat, ControlBytesInNamesAndLinesReachEveryPeerAsSpaces) {
   }
 }
 
+// A player who floods the host with chat lines or lobby records has its
+// second's worth relayed and the rest dropped, warned of once a flood; a
+// line too long for the chat entry goes out cut; the others chat on.
+TEST(ServerChat, APlayerWhoFloodsTheLobbyHasItsSecondsWorthRelayed) {
+  ManualClock clock;
+  ReportCapture warnings;
+  HostFixture host;
+  RecordingPeer& flooder = host.addNamedPeer("flooder");
+  RecordingPeer& listener = host.addNamedPeer("listener");
+  const std::size_t listsBefore = listener.received(messagePlayerList).size();
+  // The joins' records were a second ago.
+  clock.advance(1000);
+  constexpr int allowed = Server::maxLobbyMessagesPerSecond;
+  ChatMessage chat;
+  chat.text = String(std::string(0xFFFF, 'w').c_str());
+  for (int second = 0; second < 3; ++second) {
+    for (int i = 0; i < 100; ++i) {
+      flooder.send(encodeChat(chat));
+      flooder.send(encodePlayerInfo(flooder.record("flooder", i % 2 == 0 ? 3 : 4)));
+    }
+    host.pump();
+    clock.advance(second < 2 ? 999 : 1000);
+  }
+  // Seconds 1 and 2 run from the first message on: 999 ms after it the
+  // second has not yet passed.
+  ChatMessage other;
+  other.text = "still here";
+  listener.send(encodeChat(other));
+  host.pump();
+  const std::vector<std::string> lines = listener.received(messageChatToAll);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * allowed + 1));
+  ChatMessage got;
+  ASSERT_TRUE(decodeChat(lines[0].data(), static_cast<std::int32_t>(lines[0].size()), got));
+  EXPECT_EQ(got.text.length(), Server::maxChatBytes);
+  EXPECT_EQ(listener.received(messagePlayerList).size(), listsBefore + 2 * allowed);
+  EXPECT_EQ(warnings.countContaining("chat lines a second"), 1u);
+  EXPECT_EQ(warnings.countContaining("lobby records a second"), 1u);
+
+  // After a quiet second the next flood is warned of again.
+  clock.advance(2000);
+  for (int i = 0; i <= allowed; ++i) flooder.send(encodeChat(other));
+  host.pump();
+  EXPECT_EQ(listener.received(messageChatToAll).size(), static_cast<std::size_t>(3 * allowed + 1));
+  EXPECT_EQ(warnings.countContaining("chat lines a second"), 2u);
+}
+
 TEST(ServerChat, TheRoutingTable) {
   enum WorldState { noWorld, freshWorld, lastGamesWorld, worldInPlay };
   struct Case {
