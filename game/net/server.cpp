@@ -317,7 +317,9 @@ void Server::onLoaded(std::uint32_t sender) {
   // the game has loading left, and the check would tell every peer again
   // that play begins, for any connection that says so.
   LobbyPlayer* record = launching != 0 && inGame == 0 ? findPlayer(sender) : nullptr;
-  if (record == nullptr) return;
+  // A player who has loaded has nothing more to say: each repeat would
+  // bring the whole list to everyone again while the others load.
+  if (record == nullptr || record->setup.loaded != 0) return;
   record->setup.loaded = 1;
   sendPlayerList(0, 0);
   checkAllLoaded();

@@ -319,6 +319,26 @@ TEST_F(ServerTest, ALoadedMessageOutsideALaunchStartsNothing) {
   EXPECT_EQ(c.received(messageBeginPlay).size(), 1u);
 }
 
+// A player who says again and again that it has loaded, while the others
+// still load, brings the list to everyone once, not once a repeat.
+TEST_F(ServerTest, ALoadedMessageRepeatedWhileOthersLoadIsHeardOnce) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  server.startGame(false);
+  host.pump();
+  for (RecordingPeer* peer : {&a, &b}) peer->send(encodeFiles(FilesMessage{0, {}}));
+  host.pump();
+  const std::size_t listsBefore = b.received(messagePlayerList).size();
+  for (int i = 0; i < 50; ++i) a.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(b.received(messagePlayerList).size(), listsBefore + 1);
+  EXPECT_EQ(server.inGame, 0);
+  b.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(server.inGame, 1);
+  EXPECT_EQ(a.received(messageBeginPlay).size(), 1u);
+}
+
 TEST_F(ServerTest, ALobbyResetMakesOnlyTheHostPlayerReady) {
   RecordingPeer& a = host.addNamedPeer("a", 2, 1);
   RecordingPeer& b = host.addNamedPeer("b", 3, 1);
