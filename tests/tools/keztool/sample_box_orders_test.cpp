@@ -210,16 +210,12 @@ Seen play(std::uint32_t seed, std::int32_t saveEarly, const char* name) {
           for (EntityHandle item : first->getItems())
             if (item.get()->className == "Datatape") seen.firstHasTape = true;
           break;
-        case saveAt:
-          seen.saved = sample_run::savedGame(world, name, &client);
-          ended = true;
-          eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
-          break;
         default:
           break;
       }
-      if (at == saveEarly)
-        seen.savedEarly = sample_run::savedGame(world, (std::string(name) + "_early").c_str(), &client);
+      if (sample_run::takeComparedSaves(world, client, name, at, saveEarly, saveAt, seen.saved,
+                                        seen.savedEarly))
+        ended = true;
     };
   });
   return seen;

@@ -14,9 +14,6 @@
 #include <vector>
 
 #include "common/language.h"
-#include "engine/event/event_manager.h"
-#include "engine/event/input_events.h"
-#include "engine/event/keys.h"
 #include "game/entity/actor/actor.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
@@ -253,16 +250,12 @@ Seen play(std::uint32_t seed, std::int32_t saveEarly, const char* name) {
           seen.bodyFacingAfter = first->orientation.row(2);
           seen.briefsAfterBody = briefCount(world);
           break;
-        case saveAt:
-          seen.saved = sample_run::savedGame(world, name, &client);
-          ended = true;
-          eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
-          break;
         default:
           break;
       }
-      if (at == saveEarly)
-        seen.savedEarly = sample_run::savedGame(world, (std::string(name) + "_early").c_str(), &client);
+      if (sample_run::takeComparedSaves(world, client, name, at, saveEarly, saveAt, seen.saved,
+                                        seen.savedEarly))
+        ended = true;
     };
   });
   return seen;

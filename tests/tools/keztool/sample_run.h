@@ -18,6 +18,9 @@
 #include <string>
 
 #include "common/options.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/exception.h"
@@ -56,6 +59,24 @@ inline std::string savedGame(World& world, const char* name, FrameClient* frames
   if (file->read(bytes.data(), static_cast<std::int32_t>(bytes.size())) != file->size()) bytes.clear();
   file->release();
   return bytes;
+}
+
+// The saves of a script that plays one game twice, the second time saved
+// part way as well, to show that saving changes nothing that follows: at
+// step lastAt the whole game under NAME, and the run ends (true: the script
+// is done); at step earlyAt a save under NAME_early (none while earlyAt is
+// negative).
+inline bool takeComparedSaves(World& world, Client& client, const char* name, std::int32_t at,
+                              std::int32_t earlyAt, std::int32_t lastAt, std::string& last,
+                              std::string& early) {
+  bool ends = false;
+  if (at == lastAt) {
+    last = savedGame(world, name, &client);
+    eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+    ends = true;
+  }
+  if (at == earlyAt) early = savedGame(world, (std::string(name) + "_early").c_str(), &client);
+  return ends;
 }
 
 // The game loaded from the file (the sample mission or a game saved from
