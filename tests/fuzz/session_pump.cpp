@@ -17,35 +17,19 @@
 
 #include "platform/dplay/dplay.h"
 #include "platform/dplay/dplay_lobby.h"
-#include "platform/net/socket_backend.h"
+#include "tests/support/one_peer_socket_backend.h"
 
 using namespace plat::dp;
 
 namespace {
 
-constexpr plat::SocketId listener = 100;
-constexpr plat::SocketId peer = 101;
-
 // One peer whose bytes are the fuzzer's; what the layer sends is taken and
 // forgotten. The stream's end is the peer going away.
-class StreamBackend : public plat::SocketBackend {
+class StreamBackend : public OnePeerSocketBackend {
  public:
   StreamBackend(const std::uint8_t* data, std::size_t size, std::size_t chunk)
       : data_(data), size_(size), chunk_(chunk) {}
 
-  plat::SocketId tcpListen(const plat::NetAddress& address, plat::NetAddress* bound, std::string*) override {
-    if (address.family != 4) return plat::noSocket;
-    if (bound) *bound = plat::NetAddress::loopback4(47700);
-    return listener;
-  }
-  plat::SocketId tcpAccept(plat::SocketId socket, plat::NetAddress* from) override {
-    if (socket != listener || accepted_) return plat::noSocket;
-    accepted_ = true;
-    if (from) *from = plat::NetAddress::loopback4(50000);
-    return peer;
-  }
-  plat::SocketId tcpConnect(const plat::NetAddress&, std::string*) override { return peer; }
-  plat::ConnectState connectState(plat::SocketId) override { return plat::ConnectState::connected; }
   plat::IoResult send(plat::SocketId socket, const void*, std::size_t length) override {
     return socket == peer && !closed_ ? plat::IoResult(length) : -1;
   }
@@ -60,14 +44,9 @@ class StreamBackend : public plat::SocketBackend {
     at_ += length;
     return plat::IoResult(length);
   }
-  plat::SocketId udpOpen(const plat::NetAddress&, std::string*) override { return plat::noSocket; }
-  bool udpSendTo(plat::SocketId, const void*, std::size_t, const plat::NetAddress&) override { return false; }
-  long udpReceive(plat::SocketId, void*, std::size_t, plat::NetAddress*) override { return 0; }
   void close(plat::SocketId socket) override {
     if (socket == peer) closed_ = true;
   }
-  bool waitReadable(plat::SocketId, int) override { return true; }
-  bool waitConnected(plat::SocketId, int) override { return true; }
 
   bool finished() const { return closed_; }
 
@@ -76,7 +55,6 @@ class StreamBackend : public plat::SocketBackend {
   std::size_t size_;
   std::size_t chunk_;
   std::size_t at_ = 0;
-  bool accepted_ = false;
   bool closed_ = false;
 };
 

@@ -27,6 +27,7 @@
 #include "tests/engine/network/dp_fixture.h"
 #include "tests/engine/network/network_test_support.h"
 #include "tests/support/child_process.h"
+#include "tests/support/one_peer_socket_backend.h"
 
 namespace {
 
@@ -534,11 +535,8 @@ TEST_F(DPWireTest, AFloodingPeerIsHeldBackAndLosesNothing) {
 // stops it. Given a stream, it finds that instead, in reads as large as
 // the layer asks for, and then nothing more (or, repeated, the stream again
 // and again). What the layer sends is taken and forgotten.
-class EndlessPeerBackend : public plat::SocketBackend {
+class EndlessPeerBackend : public OnePeerSocketBackend {
  public:
-  static constexpr plat::SocketId listener = 100;
-  static constexpr plat::SocketId peer = 101;
-
   // As the host's joining client (else as a client's host).
   explicit EndlessPeerBackend(bool peerJoins, std::vector<std::uint8_t> stream = {}, bool repeat = false)
       : stream_(std::move(stream)), repeat_(repeat) {
@@ -565,19 +563,6 @@ class EndlessPeerBackend : public plat::SocketBackend {
   // Bytes of the stream read so far.
   std::size_t streamRead = 0;
 
-  plat::SocketId tcpListen(const plat::NetAddress& address, plat::NetAddress* bound, std::string*) override {
-    if (address.family != 4) return plat::noSocket;
-    if (bound) *bound = plat::NetAddress::loopback4(47700);
-    return listener;
-  }
-  plat::SocketId tcpAccept(plat::SocketId socket, plat::NetAddress* from) override {
-    if (socket != listener || accepted_) return plat::noSocket;
-    accepted_ = true;
-    if (from) *from = plat::NetAddress::loopback4(50000);
-    return peer;
-  }
-  plat::SocketId tcpConnect(const plat::NetAddress&, std::string*) override { return peer; }
-  plat::ConnectState connectState(plat::SocketId) override { return plat::ConnectState::connected; }
   plat::IoResult send(plat::SocketId, const void*, std::size_t length) override {
     return gone() ? -1 : plat::IoResult(length);
   }
@@ -598,12 +583,7 @@ class EndlessPeerBackend : public plat::SocketBackend {
     std::memcpy(data, next.data(), length);
     return plat::IoResult(length);
   }
-  plat::SocketId udpOpen(const plat::NetAddress&, std::string*) override { return plat::noSocket; }
-  bool udpSendTo(plat::SocketId, const void*, std::size_t, const plat::NetAddress&) override { return false; }
-  long udpReceive(plat::SocketId, void*, std::size_t, plat::NetAddress*) override { return 0; }
   void close(plat::SocketId) override {}
-  bool waitReadable(plat::SocketId, int) override { return true; }
-  bool waitConnected(plat::SocketId, int) override { return true; }
 
  private:
   bool gone() const { return goneAfterStream && !stream_.empty() && streamAt_ == stream_.size(); }
@@ -614,7 +594,6 @@ class EndlessPeerBackend : public plat::SocketBackend {
   std::size_t streamAt_ = 0;
   bool repeat_ = false;
   bool handshakeSent_ = false;
-  bool accepted_ = false;
 };
 
 // The host's and the client's poll each end while their peer still sends:
