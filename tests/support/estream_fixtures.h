@@ -226,4 +226,17 @@ inline little_endian::ByteBuilder& putRecord(little_endian::ByteBuilder& b, cons
   return b.string(name).i32(type).u32(static_cast<std::uint32_t>(payload.size())).raw(payload);
 }
 
+// An entity's "frame" record as its stream stores it: the orientation's
+// rows one after the other, then the position.
+inline std::string frameRecord(const Matrix3& orientation, const Vec3& position) {
+  little_endian::ByteBuilder payload;
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 row = orientation.row(i);
+    payload.f32(row.x).f32(row.y).f32(row.z);
+  }
+  payload.f32(position.x).f32(position.y).f32(position.z);
+  little_endian::ByteBuilder record;
+  return putRecord(record, "frame", static_cast<std::int32_t>(StreamType::frame), payload.bytes()).bytes();
+}
+
 }  // namespace estream_test

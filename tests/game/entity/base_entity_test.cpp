@@ -25,6 +25,7 @@
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
@@ -439,21 +440,7 @@ TEST_F(BaseEntityTest, ABoundEntityThatIsNotFiledIsFiledOnce) {
                                 .i32(1)
                                 .u32(1)
                                 .u8(1)
-                                .string("frame")
-                                .i32(13)
-                                .u32(48)
-                                .f32(1)
-                                .f32(0)
-                                .f32(0)
-                                .f32(0)
-                                .f32(1)
-                                .f32(0)
-                                .f32(0)
-                                .f32(0)
-                                .f32(1)
-                                .f32(10.0f)
-                                .f32(0.0f)
-                                .f32(20.0f)
+                                .raw(estream_test::frameRecord(Matrix3(), Vec3{10.0f, 0.0f, 20.0f}))
                                 .bytes();
   Entity entity;
   entity.initDefaults();

@@ -16,6 +16,7 @@
 #include "game/entity/estream.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
@@ -271,21 +272,9 @@ TEST(EntityFields, AReadPlacesTheBoxAtThePositionKeepingItsSize) {
   readInto(e, ByteBuilder()
                   .header("<esh>", 1)
                   .u32(1)
-                  .string("frame")
-                  .i32(13)
-                  .u32(48)
-                  .f32(0)
-                  .f32(0)
-                  .f32(1)
-                  .f32(0)
-                  .f32(1)
-                  .f32(0)
-                  .f32(-1)
-                  .f32(0)
-                  .f32(0)
-                  .f32(10.3f)
-                  .f32(0.5f)
-                  .f32(-0.6f)
+                  .raw(estream_test::frameRecord(
+                      Matrix3(Vec3{0.0f, 0.0f, 1.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{-1.0f, 0.0f, 0.0f}),
+                      Vec3{10.3f, 0.5f, -0.6f}))
                   .bytes());
   EXPECT_EQ(e.position, (Vec3{10.3f, 0.5f, -0.6f}));
   // trunc((10.3 - 1) * 4) = 37, trunc(0.5 * 4) = 2, trunc((-0.6 - 1.5) * 4)
@@ -317,25 +306,9 @@ TEST(EntityFields, AFramePositionThatIsNotANumberIsRefused) {
     ReportCapture warnings;
     Entity& e = makeEntity();
     e.box = MapBox{0, 0, 0, 8, 20, 12};
-    readInto(e, ByteBuilder()
-                    .header("<esh>", 1)
-                    .u32(1)
-                    .string("frame")
-                    .i32(13)
-                    .u32(48)
-                    .f32(1)
-                    .f32(0)
-                    .f32(0)
-                    .f32(0)
-                    .f32(1)
-                    .f32(0)
-                    .f32(0)
-                    .f32(0)
-                    .f32(1)
-                    .f32(c.stored.x)
-                    .f32(c.stored.y)
-                    .f32(c.stored.z)
-                    .bytes());
+    readInto(
+        e,
+        ByteBuilder().header("<esh>", 1).u32(1).raw(estream_test::frameRecord(Matrix3(), c.stored)).bytes());
     if (c.kept) {
       EXPECT_EQ(e.position, c.stored);
       EXPECT_EQ(warnings.count(), 0u);
