@@ -57,13 +57,27 @@ void EffectSpawn::stream(EntityStream& s) {
 }
 
 void EffectSpawn::warnOfSpawningNothing() {
-  // Switched on, a spawner with none of the three shows, lights and plays
-  // nothing, with no word of why; a light or a sound without a sprite may
-  // be what it was placed for. The modder hears of it as it is read in.
-  if (spriteToUse.isEmpty() && lightToAttach.isEmpty() && wavToPlay.isEmpty())
+  // The light and the sound belong to the effect: the light is attached to
+  // it and goes as it ends, the sound plays at its sequence's sound codes.
+  // Without a sprite the effect runs no sequence and ends at its first
+  // think, so a spawner of a light or a sound alone lights for a tick and
+  // is never heard, with no word of why. The modder hears of it as it is
+  // read in.
+  if (!spriteToUse.isEmpty()) return;
+  const bool light = !lightToAttach.isEmpty();
+  const bool sound = !wavToPlay.isEmpty();
+  if (!light && !sound) {
     reportWarning("game/entity/unusable/effect_spawn", __LINE__,
                   "EffectSpawn %s: no Sprite to use, Light to attach or Wav to play: it spawns nothing",
                   displayName.text());
+    return;
+  }
+  const char* lost = !sound   ? "its Light to attach goes out with it"
+                     : !light ? "its Wav to play, heard at the effect's sound codes, is never played"
+                              : "its Light to attach goes out with it and its Wav to play is never played";
+  reportWarning("game/entity/unusable/effect_spawn", __LINE__,
+                "EffectSpawn %s: no Sprite to use: the effect ends at its first think; %s",
+                displayName.text(), lost);
 }
 
 void EffectSpawn::think() {

@@ -49,7 +49,8 @@ class EffectSpawn : public Entity {
 
  private:
   void markAsMarker();
-  // No sprite, light or sound: warned of as it is read.
+  // No sprite (and so no light or sound that lasts): warned of as it is
+  // read.
   void warnOfSpawningNothing();
   periphery::RepeatedDataName wavName_;
 };

@@ -295,23 +295,34 @@ TEST(ScenarySpawn, ASpawnerWhoseMoversNeverShowIsWarnedOfAsItIsRead) {
   }
 }
 
-// Switched on, an effect spawner read in with no sprite, no light and no
-// sound spawns nothing, with no word of why: it is warned of, naming it. A
-// sprite, a light or a sound alone reads in silently; the names read stay
-// the file's.
+// Switched on, an effect spawner read in with no sprite spawns nothing
+// that lasts: with no light and no sound it spawns nothing at all, and a
+// light or a sound alone goes with the effect at its first think (the
+// test below). Each is warned of, naming it and what is lost. A spawner
+// with a sprite reads in silently; the names read stay the file's.
 TEST(EffectSpawn, ASpawnerOfNothingIsWarnedOfAsItIsRead) {
   struct Case {
     const char* sprite;
     const char* light;
     const char* wav;
-    bool warned;
+    const char* warning;
   };
   const Case cases[] = {
-      {"sprites/sparks.spr", "entities/spark_light.ent", "sound/zap.wav", false},
-      {"sprites/sparks.spr", "", "", false},
-      {"", "entities/spark_light.ent", "", false},
-      {"", "", "sound/zap.wav", false},
-      {"", "", "", true},
+      {"sprites/sparks.spr", "entities/spark_light.ent", "sound/zap.wav", nullptr},
+      {"sprites/sparks.spr", "", "", nullptr},
+      {"sprites/sparks.spr", "entities/spark_light.ent", "", nullptr},
+      {"sprites/sparks.spr", "", "sound/zap.wav", nullptr},
+      {"", "entities/spark_light.ent", "",
+       "EffectSpawn Switch Sparks: no Sprite to use: the effect ends at its first think; its Light to "
+       "attach goes out with it"},
+      {"", "", "sound/zap.wav",
+       "EffectSpawn Switch Sparks: no Sprite to use: the effect ends at its first think; its Wav to play, "
+       "heard at the effect's sound codes, is never played"},
+      {"", "entities/spark_light.ent", "sound/zap.wav",
+       "EffectSpawn Switch Sparks: no Sprite to use: the effect ends at its first think; its Light to "
+       "attach goes out with it and its Wav to play is never played"},
+      {"", "", "",
+       "EffectSpawn Switch Sparks: no Sprite to use, Light to attach or Wav to play: it spawns nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sprite) + "|" + c.light + "|" + c.wav);
@@ -328,15 +339,61 @@ TEST(EffectSpawn, ASpawnerOfNothingIsWarnedOfAsItIsRead) {
     EXPECT_EQ(read.spriteToUse, c.sprite);
     EXPECT_EQ(read.lightToAttach, c.light);
     EXPECT_EQ(read.wavToPlay, c.wav);
-    if (!c.warned) {
+    if (c.warning == nullptr) {
       EXPECT_TRUE(warnings.empty()) << warnings.last();
       continue;
     }
     ASSERT_EQ(warnings.count(), 1u);
-    EXPECT_NE(warnings.last().find("EffectSpawn Switch Sparks: no Sprite to use, Light to attach or Wav to "
-                                   "play: it spawns nothing"),
-              std::string::npos)
-        << warnings.last();
+    EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+  }
+}
+
+// The light and the sound belong to the effect: the light is attached to
+// it and goes as it ends, the sound plays at its sequence's sound codes.
+// An effect of no sprite runs no sequence and ends at its first think, so
+// a spawner given a light or a sound and no sprite lights for a tick and
+// is never heard; with a sprite both last through its sequence.
+TEST(EffectSpawn, ItsLightAndSoundLastOnlyAsLongAsItsSpritesSequence) {
+  constexpr std::int16_t soundCode = -44;
+  DecorWorld d;
+  World& world = d.world();
+  world.tickTime = 1.0f;
+  d.w.tree.write("sprites/sparks.spr",
+                 map_data::unitSpriteBytes("sprites/sparks.spr", walker_test::animation(4),
+                                           {walker_test::record("default", 0, {0, soundCode, 1, 2, 3})}));
+  {
+    auto& light = *static_cast<Light*>(Light::classType.create(true));
+    d.w.tree.write("entities/spark_light.ent", entity_test::entityFileBytes(light.handle));
+    light.destroy();
+    world.drainRemovalQueue();
+  }
+  for (const char* sprite : {"sprites/sparks.spr", ""}) {
+    SCOPED_TRACE(sprite);
+    const bool shown = sprite[0] != '\0';
+    auto& spawn = d.make<EffectSpawn>();
+    spawn.spriteToUse = sprite;
+    spawn.lightToAttach = "entities/spark_light.ent";
+    spawn.wavToPlay = "sound/zap.wav";
+    spawn.use(EntityHandle(), EntityHandle());
+    d.sounds.calls.clear();
+    d.tickEveryEntity(1);
+    ASSERT_TRUE(spawn.effect.isValid());
+    ASSERT_NE(firstLive<Light>(world), nullptr);
+    int litTicks = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+      d.tickEveryEntity(1);
+      if (firstLive<Light>(world) != nullptr) ++litTicks;
+    }
+    EXPECT_FALSE(spawn.effect.isValid());
+    EXPECT_EQ(firstLive<Light>(world), nullptr);
+    if (shown) {
+      EXPECT_GE(litTicks, 3);
+      EXPECT_EQ(d.sounds.calls,
+                (std::vector<std::string>{"2d " + channelOf(spawn) + " [sound/zap.wav] 0 0"}));
+    } else {
+      EXPECT_EQ(litTicks, 0);
+      EXPECT_TRUE(d.sounds.calls.empty());
+    }
   }
 }
 
