@@ -1302,9 +1302,6 @@ TEST(ServerClock, AClockFarOnStillTicksAtShortFrames) {
   }
 }
 
-// Who hears a chat line: a table of senders, kinds and targets over a
-// lobby of five players, with and without a World, in the lobby and in
-// play.
 // A name or a chat line with control bytes reaches every peer with spaces
 // in their place: a line break would fake a chat or log line of its own,
 // 0x7F the colour marker of a sender in the chat lines.
@@ -1390,6 +1387,9 @@ TEST(ServerChat, APlayerWhoFloodsTheLobbyHasItsSecondsWorthRelayed) {
   EXPECT_EQ(warnings.countContaining("chat lines a second"), 2u);
 }
 
+// Who hears a chat line: a table of senders, kinds and targets over a
+// lobby of five players, with and without a World, in the lobby and in
+// play.
 TEST(ServerChat, TheRoutingTable) {
   enum WorldState { noWorld, freshWorld, lastGamesWorld, worldInPlay };
   struct Case {
