@@ -285,7 +285,9 @@ TEST(ScenarySpawn, ASpawnerWhoseMoversNeverShowIsWarnedOfAsItIsRead) {
     EXPECT_EQ(read.maximumToSpawn, c.maximum);
     EXPECT_EQ(read.spriteToSpawn, c.sprite);
     EXPECT_EQ(std::isnan(read.speed), std::isnan(c.speed));
-    if (!std::isnan(c.speed)) EXPECT_EQ(read.speed, c.speed);
+    if (!std::isnan(c.speed)) {
+      EXPECT_EQ(read.speed, c.speed);
+    }
     if (c.warning == nullptr) {
       EXPECT_TRUE(warnings.empty()) << warnings.last();
       continue;
